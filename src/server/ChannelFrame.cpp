@@ -1,0 +1,44 @@
+#include "server/ChannelFrame.h"
+
+#include "model/Customize.h"
+#include "model/ServerSide.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+
+namespace ChannelFrame {
+
+QByteArray encode(quint8 taskCode, const QByteArray& body)
+{
+    QByteArray payload;
+    {
+        QDataStream stream(&payload, QIODevice::WriteOnly);
+        Customize::customizeDataStream(&stream);
+        stream << taskCode << body;
+    }
+    QByteArray frame;
+    QDataStream stream(&frame, QIODevice::WriteOnly);
+    Customize::customizeDataStream(&stream);
+    stream << payload << QCryptographicHash::hash(payload, QCryptographicHash::Sha256)
+           << ServerSide::Property::Delimiter;
+    return frame;
+}
+
+bool readPayload(const QByteArray& frame, QByteArray* payload)
+{
+    QDataStream stream(frame);
+    Customize::customizeDataStream(&stream);
+    QByteArray hash;
+    stream >> *payload >> hash;
+    return hash == QCryptographicHash::hash(*payload, QCryptographicHash::Sha256);
+}
+
+void readTask(const QByteArray& payload, quint8* taskCode, QByteArray* body)
+{
+    QDataStream stream(payload);
+    Customize::customizeDataStream(&stream);
+    *taskCode = 0;
+    stream >> *taskCode >> *body;
+}
+
+} // namespace ChannelFrame
