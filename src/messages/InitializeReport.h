@@ -1,0 +1,23 @@
+#pragma once
+
+#include "messages/Report.h"
+
+#include <QString>
+
+// The result of an initialisation.
+class InitializeReport : public Report
+{
+public:
+    ~InitializeReport() override;
+
+    quint8 code() const override;
+    QByteArray toByteArray() const override;
+    void fromByteArray(const QByteArray& body) override;
+    void reset() override;
+
+    const QString& result() const;
+    void setResult(const QString& result);
+
+private:
+    QString m_result;
+};
