@@ -21,7 +21,6 @@ fi
 # None yet.
 EXCLUDED_TESTS=()
 
-TRIPLET=arm-linux-gnueabihf
 # Host side: the cross compiler, CMake, Qt's code generators (moc, rcc,
 # lrelease run on the host) and the emulator. Target side: the armhf Qt
 # libraries, headers and CMake packages, with the CAN bus plugins.
@@ -75,6 +74,7 @@ install_time=$(seconds_since "$started")
 started=$(date +%s)
 # A warning fails the build: the cross compiler sees a 32-bit size_t and an
 # unsigned char that the host build never shows.
+# shellcheck disable=SC2086 # CMAKE_ARGS holds several options
 cmake -S "$SOURCE_DIR" -B "$BUILD_DIR" -G "Unix Makefiles" \
       -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/armhf-toolchain.cmake" \
       -DMS_WERROR=ON ${CMAKE_ARGS:-} >/dev/null
@@ -114,7 +114,8 @@ fi
 
 started=$(date +%s)
 status=0
-(cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)" "${exclude[@]}" "$@") || status=$?
+# Every test sets its own time-out; --timeout covers one that does not.
+(cd "$BUILD_DIR" && ctest --output-on-failure --timeout 300 -j"$(nproc)" "${exclude[@]}" "$@") || status=$?
 test_time=$(seconds_since "$started")
 echo "armhf: install ${install_time} s, build ${build_time} s, tests ${test_time} s"
 exit "$status"
