@@ -1,6 +1,7 @@
 #include "messages/CancelTask.h"
 #include "messages/ErrorReport.h"
 #include "messages/FindTask.h"
+#include "messages/LabTask.h"
 #include "messages/SensorsTask.h"
 #include "server/ChannelFrame.h"
 #include "server/Core.h"
@@ -160,12 +161,13 @@ void TaskChannelTest::connectedBusWithoutProcedureAnswersInvalidTask()
 {
     auto server = startServer(connectingDevice);
     auto client = connectClient(*server);
-    client->send(taskWithIdentifier<FindTask>(3));
+    // The laboratory tests have no procedure yet.
+    client->send(taskWithIdentifier<LabTask>(3));
     QVERIFY(client->waitForFrames(1));
     const ReceivedFrame answer = client->takeFirst();
     QCOMPARE(int(answer.code), 195);
     QCOMPARE(identifierOf(answer), 3u);
-    QCOMPARE(errorReportOf(answer).errorString(), QStringLiteral("Invalid task\nCore::performTask, taskCode == 196"));
+    QCOMPARE(errorReportOf(answer).errorString(), QStringLiteral("Invalid task\nCore::performTask, taskCode == 199"));
 }
 
 void TaskChannelTest::framesOfOneReadAreAnsweredInOrder()
