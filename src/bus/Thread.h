@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCanBusFrame>
+#include <QList>
+#include <QString>
+#include <QThread>
+
+#include <mutex>
+
+// Base of every worker thread. A worker never touches the CAN device: it
+// hands each frame to the main thread, which writes it and stores the result
+// here, and it reads the frames the main thread routes into its buffer.
+class Thread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit Thread(QObject* parent = nullptr);
+
+    // A command without command identifier (receiver start and stop).
+    bool sendCommand(uchar hub, uchar hardwareIdentifier, uchar command, const QByteArray& data);
+    bool sendCommand(uchar hub, uchar hardwareIdentifier, uchar command, uchar commandIdentifier,
+                     const QByteArray& data);
+
+    // Waits for a reply with data.size() data bytes; on success data holds
+    // them, on failure it is left as it was.
+    bool waitMessage(uchar hub, uchar hardwareIdentifier, uchar message, uchar commandIdentifier,
+                     ushort timeOut, QByteArray& data);
+    bool waitMessage(uchar hub, uchar hardwareIdentifier, uchar message, uchar commandIdentifier,
+                     ushort timeOut);
+
+    // Takes every buffered frame, leaving the buffer empty.
+    QList<QCanBusFrame> canBusFrameBuffer();
+    bool writeCanBusFrameState();
+
+    // Main-thread side.
+    void updateWriteCanBusFrameState(bool state);
+    void updateCanBusFrameBuffer(const QList<QCanBusFrame>& frames);
+
+signals:
+    void s_writeCanBusFrame(const QCanBusFrame& canBusFrame);
+
+protected:
+    QString m_error;
+
+private:
+    bool writeCommand(uchar hub, uchar hardwareIdentifier, const QByteArray& payload, const QString& context);
+
+    // Standard mutexes: ThreadSanitizer sees their hand-overs, which it
+    // cannot follow into an uninstrumented Qt library.
+    bool m_writeCanBusFrameState = false;
+    std::mutex m_writeCanBusFrameStateMutex;
+    QList<QCanBusFrame> m_canBusFrameBuffer;
+    std::mutex m_canBusFrameBufferMutex;
+};
