@@ -5,7 +5,6 @@
 #include "model/Hardware.h"
 #include "model/ToolBoard.h"
 
-#include <QMutexLocker>
 
 namespace {
 constexpr quint8 RecoveryCommandIdentifier = 0xFF;
@@ -24,7 +23,7 @@ QString CrashThread::state()
 {
     State state;
     {
-        QMutexLocker locker(&m_stateMutex);
+        const std::lock_guard<std::mutex> lock(m_stateMutex);
         state = m_state;
     }
     switch (state) {
@@ -39,7 +38,7 @@ QString CrashThread::state()
 
 void CrashThread::setState(State state)
 {
-    QMutexLocker locker(&m_stateMutex);
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
     m_state = state;
 }
 

@@ -2,8 +2,9 @@
 
 #include "bus/Thread.h"
 
-#include <QMutex>
 #include <QString>
+
+#include <mutex>
 
 // The recovery sequence: switches the units off after a fault, a device
 // error, a cancel or a failed task. Every exchange is retried and uses the
@@ -46,5 +47,6 @@ private:
     bool exchange(quint8 hub, quint8 hardwareIdentifier, quint8 command, quint8 reply);
 
     State m_state = Idle;
-    QMutex m_stateMutex;
+    // A standard mutex, so that the thread sanitizer sees it.
+    std::mutex m_stateMutex;
 };

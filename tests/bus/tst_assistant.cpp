@@ -2,6 +2,8 @@
 #include "messages/Hubs.h"
 #include "model/Settings.h"
 
+#include "model/support/SimultaneousCalls.h"
+
 #include <QtTest>
 
 #include <limits>
@@ -14,6 +16,9 @@ class tst_Assistant : public QObject
     Q_OBJECT
 
 private slots:
+    // Must stay first: the sets are built by the first calls of the process.
+    void setsBuiltOnceUnderSimultaneousFirstUse();
+
     void init();
     void cleanup();
 
@@ -38,6 +43,27 @@ private slots:
     void measurementTimeout_data();
     void measurementTimeout();
 };
+
+void tst_Assistant::setsBuiltOnceUnderSimultaneousFirstUse()
+{
+    using Sets = std::vector<const QSet<unsigned char>*>;
+    const std::vector<Sets> seen = SimultaneousCalls::run(8, [](int index) {
+        // Half the threads start with an electrode hub: both sets come from one call.
+        const quint8 hub = quint8(index % 2);
+        return Sets{&Assistant::hardwareIdentifiers(hub), &Assistant::hardwareIdentifiers(quint8(1 - hub)),
+                    &Assistant::receiversHardwareIdentifiers(), &Assistant::switchesHardwareIdentifiers()};
+    });
+    for (std::size_t index = 0; index < seen.size(); ++index) {
+        const Sets& sets = seen[index];
+        const bool mainFirst = index % 2 == 0;
+        QCOMPARE(mainFirst ? sets[0] : sets[1], &Assistant::hardwareIdentifiers(0));
+        QCOMPARE(mainFirst ? sets[1] : sets[0], &Assistant::hardwareIdentifiers(1));
+        QCOMPARE(sets[2], &Assistant::receiversHardwareIdentifiers());
+        QCOMPARE(sets[3], &Assistant::switchesHardwareIdentifiers());
+    }
+    QCOMPARE(Assistant::hardwareIdentifiers(0).size(), 8);
+    QCOMPARE(Assistant::receiversHardwareIdentifiers().size(), 4);
+}
 
 void tst_Assistant::init()
 {
