@@ -22,11 +22,13 @@ public:
     // bytes dropped (0 when within the bound).
     int dropStaleBytes();
 
-    int size() const { return m_bytes.size(); }
-    bool isEmpty() const { return m_bytes.isEmpty(); }
+    int size() const { return m_bytes.size() - m_start; }
+    bool isEmpty() const { return size() == 0; }
 
 private:
     QByteArray m_bytes;
+    // Where the bytes not yet cut into frames begin.
+    int m_start = 0;
     // Bytes before this position hold no delimiter start; saves rescanning a
     // long partial frame on every read.
     int m_searchFrom = 0;

@@ -40,6 +40,9 @@ void Server::on_newConnection()
     if (socket == nullptr)
         return;
     m_tcpSocket = socket;
+    // Qt would otherwise take all the kernel holds on each read; the rest
+    // waits there, under TCP flow control, until the buffer is worked off.
+    m_tcpSocket->setReadBufferSize(ReadChunkSize);
     if (m_core == nullptr) {
         m_core = new Core(this, m_canBusDeviceFactory);
         connect(m_core, &Core::s_report, this, &Server::on_report);

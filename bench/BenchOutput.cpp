@@ -1,0 +1,42 @@
+#include "BenchOutput.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace BenchOutput {
+
+void line(const QString& text)
+{
+    QTextStream out(stdout);
+    out << text << '\n';
+    out.flush();
+}
+
+void heading(const QString& text)
+{
+    line();
+    line(text);
+}
+
+void figure(const QString& name, const QString& value)
+{
+    line(QStringLiteral("  %1: %2").arg(name, value));
+}
+
+QString milliseconds(double nanoseconds)
+{
+    return QStringLiteral("%1 ms").arg(nanoseconds / 1.0e6, 0, 'f', 3);
+}
+
+QString microseconds(double nanoseconds)
+{
+    return QStringLiteral("%1 us").arg(nanoseconds / 1.0e3, 0, 'f', 1);
+}
+
+QString kibibytes(qint64 kibibytes)
+{
+    return QStringLiteral("%1 KiB").arg(kibibytes);
+}
+
+} // namespace BenchOutput
