@@ -48,8 +48,12 @@ Core::~Core()
     for (QThread* thread : threads)
         QObject::disconnect(thread, nullptr, this, nullptr);
     for (QThread* thread : threads) {
-        while (!thread->wait(10))
+        while (!thread->wait(10)) {
             QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+            // An initialisation thread may be waiting for the main thread to
+            // install its language.
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        }
     }
     m_records.clear();
 }
