@@ -10,21 +10,8 @@ PACKAGES=(cmake g++ make pkg-config
           qtbase5-dev libqt5serialbus5-dev libqt5serialbus5-plugins
           qttools5-dev qttools5-dev-tools)
 
-install_missing() {
-    local missing=()
-    local package
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-            || missing+=("$package")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "Installing: ${missing[*]}"
-        local sudo=""
-        [ "$(id -u)" -eq 0 ] || sudo="sudo"
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-    fi
-}
+# shellcheck source=lib/packages.sh
+source "$SOURCE_DIR/scripts/lib/packages.sh"
 
 if [ "${SKIP_INSTALL:-0}" != "1" ]; then
     install_missing "${PACKAGES[@]}" ${EXTRA_PACKAGES:-}

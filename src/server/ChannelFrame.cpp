@@ -1,5 +1,6 @@
 #include "server/ChannelFrame.h"
 
+#include "messages/BodyStream.h"
 #include "model/Customize.h"
 #include "model/ServerSide.h"
 
@@ -28,8 +29,10 @@ bool readPayload(const QByteArray& frame, QByteArray* payload)
 {
     QDataStream stream(frame);
     Customize::customizeDataStream(&stream);
+    // A forged length claims no more memory than the frame holds.
     QByteArray hash;
-    stream >> *payload >> hash;
+    BodyStream::read(stream, *payload);
+    BodyStream::read(stream, hash);
     return hash == QCryptographicHash::hash(*payload, QCryptographicHash::Sha256);
 }
 
@@ -38,7 +41,8 @@ void readTask(const QByteArray& payload, quint8* taskCode, QByteArray* body)
     QDataStream stream(payload);
     Customize::customizeDataStream(&stream);
     *taskCode = 0;
-    stream >> *taskCode >> *body;
+    BodyStream::read(stream, *taskCode);
+    BodyStream::read(stream, *body);
 }
 
 } // namespace ChannelFrame
