@@ -60,13 +60,6 @@ ErrorReport errorReportOf(const ReceivedFrame& frame)
     return report;
 }
 
-quint32 identifierOf(const ReceivedFrame& frame)
-{
-    ErrorReport report; // every body begins with the identifier
-    report.fromByteArray(frame.body);
-    return report.identifier();
-}
-
 template <typename T>
 T taskWithIdentifier(quint32 identifier)
 {
@@ -149,7 +142,7 @@ void TaskChannelTest::answersWithoutADataBus()
     const ReceivedFrame answer = client->takeFirst();
     QVERIFY(answer.digestValid);
     QCOMPARE(int(answer.code), answerCode);
-    QCOMPARE(identifierOf(answer), identifier);
+    QCOMPARE(answer.identifier(), identifier);
     if (answerCode == 192)
         QCOMPARE(answer.body, QByteArray::fromHex("0000000700000000"));
     else
@@ -166,7 +159,7 @@ void TaskChannelTest::connectedBusWithoutProcedureAnswersInvalidTask()
     QVERIFY(client->waitForFrames(1));
     const ReceivedFrame answer = client->takeFirst();
     QCOMPARE(int(answer.code), 195);
-    QCOMPARE(identifierOf(answer), 3u);
+    QCOMPARE(answer.identifier(), 3u);
     QCOMPARE(errorReportOf(answer).errorString(), QStringLiteral("Invalid task\nCore::performTask, taskCode == 199"));
 }
 
@@ -179,10 +172,10 @@ void TaskChannelTest::framesOfOneReadAreAnsweredInOrder()
                     + ChannelClient::frameFor(taskWithIdentifier<FindTask>(2))
                     + ChannelClient::frameFor(taskWithIdentifier<CancelTask>(3)));
     QVERIFY(client->waitForFrames(3));
-    QCOMPARE(identifierOf(client->frames().at(0)), 1u);
-    QCOMPARE(identifierOf(client->frames().at(1)), 2u);
+    QCOMPARE(client->frames().at(0).identifier(), 1u);
+    QCOMPARE(client->frames().at(1).identifier(), 2u);
     QCOMPARE(int(client->frames().at(1).code), 195);
-    QCOMPARE(identifierOf(client->frames().at(2)), 3u);
+    QCOMPARE(client->frames().at(2).identifier(), 3u);
 }
 
 void TaskChannelTest::badDigestIsDroppedWithAWarning()
@@ -195,7 +188,7 @@ void TaskChannelTest::badDigestIsDroppedWithAWarning()
     QTest::ignoreMessage(QtWarningMsg, DigestWarning);
     client->sendRaw(damaged + ChannelClient::frameFor(taskWithIdentifier<CancelTask>(2)));
     QVERIFY(client->waitForFrames(1));
-    QCOMPARE(identifierOf(client->takeFirst()), 2u);
+    QCOMPARE(client->takeFirst().identifier(), 2u);
     QVERIFY(client->staysQuiet(50));
 }
 
@@ -218,7 +211,7 @@ void TaskChannelTest::unknownTaskCodesAreDroppedWithAWarning()
     client->sendRaw(ChannelFrame::encode(quint8(code), QByteArray::fromHex("00000005")));
     client->send(taskWithIdentifier<CancelTask>(9));
     QVERIFY(client->waitForFrames(1));
-    QCOMPARE(identifierOf(client->takeFirst()), 9u);
+    QCOMPARE(client->takeFirst().identifier(), 9u);
     QVERIFY(client->staysQuiet(50));
 }
 
@@ -237,7 +230,7 @@ void TaskChannelTest::unfinishedFrameOfAClientSpoilsTheNextClientsFirstFrame()
     second->send(taskWithIdentifier<CancelTask>(2));
     second->send(taskWithIdentifier<CancelTask>(3));
     QVERIFY(second->waitForFrames(1));
-    QCOMPARE(identifierOf(second->takeFirst()), 3u);
+    QCOMPARE(second->takeFirst().identifier(), 3u);
     QVERIFY(second->staysQuiet(50));
 }
 
@@ -253,7 +246,7 @@ void TaskChannelTest::newConnectionReplacesTheOldOne()
     QTRY_COMPARE_WITH_TIMEOUT(first->socket().state(), QAbstractSocket::UnconnectedState, 10000);
     second->send(taskWithIdentifier<CancelTask>(2));
     QVERIFY(second->waitForFrames(1));
-    QCOMPARE(identifierOf(second->takeFirst()), 2u);
+    QCOMPARE(second->takeFirst().identifier(), 2u);
     QCOMPARE(first->frames().size(), 1);
 }
 
@@ -272,7 +265,7 @@ void TaskChannelTest::overlongPartialFrameIsDroppedWithAWarning()
     client->send(taskWithIdentifier<CancelTask>(4));
     client->send(taskWithIdentifier<CancelTask>(5));
     QVERIFY(client->waitForFrames(1));
-    QCOMPARE(identifierOf(client->takeFirst()), 5u);
+    QCOMPARE(client->takeFirst().identifier(), 5u);
     QVERIFY(client->staysQuiet(50));
 }
 

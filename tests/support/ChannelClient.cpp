@@ -7,6 +7,14 @@
 #include <QHostAddress>
 #include <QTest>
 
+quint32 ReceivedFrame::identifier() const
+{
+    if (body.size() < 4)
+        return 0;
+    const auto* bytes = reinterpret_cast<const quint8*>(body.constData());
+    return (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | quint32(bytes[3]);
+}
+
 ChannelClient::ChannelClient(QObject* parent)
     : QObject(parent)
 {

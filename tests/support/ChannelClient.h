@@ -15,6 +15,9 @@ struct ReceivedFrame
     quint8 code = 0;
     QByteArray body;
     bool digestValid = false;
+
+    // The task identifier the answer carries: every body begins with it.
+    quint32 identifier() const;
 };
 
 // A test client of the task channel: sends framed tasks and collects the

@@ -45,7 +45,7 @@ bool ServerBench::perform(const Task& task, ReceivedFrame* answer, int timeout)
     auto answerIndex = [this, &task] {
         const QList<ReceivedFrame>& frames = m_client->frames();
         for (int i = 0; i < frames.size(); ++i) {
-            if (identifierOf(frames.at(i)) == task.identifier())
+            if (frames.at(i).identifier() == task.identifier())
                 return i;
         }
         return -1;
@@ -60,15 +60,6 @@ bool ServerBench::perform(const Task& task, ReceivedFrame* answer, int timeout)
         return false;
     *answer = m_client->frames().takeAt(index);
     return true;
-}
-
-quint32 ServerBench::identifierOf(const ReceivedFrame& frame)
-{
-    // Every body begins with the task identifier.
-    if (frame.body.size() < 4)
-        return 0;
-    const auto* bytes = reinterpret_cast<const quint8*>(frame.body.constData());
-    return (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | quint32(bytes[3]);
 }
 
 bool ServerBench::waitUntilIdle(int timeout)

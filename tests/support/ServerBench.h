@@ -27,9 +27,6 @@ public:
     SimulatedInstrument& instrument() { return *m_instrument; }
     ChannelClient& client() { return *m_client; }
 
-    // The task identifier an answer carries.
-    static quint32 identifierOf(const ReceivedFrame& frame);
-
     // Sends the task and waits for its answer (the frame with its
     // identifier); false on time-out.
     bool perform(const Task& task, ReceivedFrame* answer, int timeout = 20000);

@@ -172,13 +172,6 @@ QMap<quint8, float> installedFactors()
     return factors;
 }
 
-quint32 identifierOf(const ReceivedFrame& frame)
-{
-    ErrorReport prefix; // every body begins with the identifier
-    prefix.fromByteArray(frame.body);
-    return prefix.identifier();
-}
-
 } // namespace
 
 class tst_InitializeThread : public QObject
@@ -558,7 +551,7 @@ void tst_InitializeThread::cancelledInitialisation()
     QVERIFY(client.waitForFrames(before + 1));
     const ReceivedFrame answer = client.frames().takeAt(before);
     QCOMPARE(int(answer.code), int(TaskCode::Cancel));
-    QCOMPARE(identifierOf(answer), cancel.identifier());
+    QCOMPARE(answer.identifier(), cancel.identifier());
 
     // The disposed thread runs to its end; nothing of it reaches the client.
     QTRY_VERIFY_WITH_TIMEOUT(m_bench.server().findChildren<InitializeThread*>().isEmpty(), 60000);
