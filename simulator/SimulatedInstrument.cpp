@@ -1,5 +1,7 @@
 #include "SimulatedInstrument.h"
 
+#include "SimulatedCircuit.h"
+#include "SimulatedEnvironment.h"
 #include "SimulatedHub.h"
 #include "SimulatedLhTransceiver.h"
 #include "SimulatedMessage.h"
@@ -14,6 +16,8 @@
 
 #include <QMap>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 const QString OpenFailureText = QStringLiteral("Simulated instrument: connection refused");
@@ -167,6 +171,39 @@ void SimulatedInstrument::setReaction(quint8 hub, quint8 hardwareIdentifier, qui
 void SimulatedInstrument::clearReactions()
 {
     m_script.clear();
+}
+
+void SimulatedInstrument::setEnvironment(const std::shared_ptr<SimulatedEnvironment>& environment)
+{
+    m_environment = environment;
+}
+
+const std::shared_ptr<SimulatedEnvironment>& SimulatedInstrument::environment() const
+{
+    return m_environment;
+}
+
+SimulatedCircuit SimulatedInstrument::circuit() const
+{
+    SimulatedCircuit circuit;
+    const SimulatedTransmitter& transmitter = this->transmitter();
+    circuit.output = transmitter.output();
+    circuit.voltageIndex = transmitter.voltageIndex();
+    circuit.outputVoltage = double(transmitter.voltageIndex()) / Hardware::Transmitter::Property::MaxVoltageIndex
+                            * double(Hardware::Transmitter::Limit::MaxVoltage);
+    for (const quint8 identifier : Hardware::Switch::Property::HardwareIdentifiers) {
+        const SimulatedSwitchBlock* block = switchBlock(0, identifier);
+        if (!block)
+            continue;
+        for (const SwitchConnection& connection : block->appliedConnections()) {
+            if (connection.row < SimulatedCircuit::Rows)
+                circuit.rows[connection.row].append(connection.relay);
+        }
+    }
+    for (QVector<quint8>& row : circuit.rows)
+        std::sort(row.begin(), row.end());
+    circuit.nanoseconds = m_clock.nsecsElapsed();
+    return circuit;
 }
 
 SamplePacing SimulatedInstrument::samplePacing() const
@@ -331,6 +368,7 @@ void SimulatedInstrument::sendDueSamples()
     // The receivers sample side by side, so their messages interleave; a late
     // receiver's go out in a batch of their own.
     QMap<int, QVector<QCanBusFrame>> batches;
+    const SimulatedCircuit circuit = this->circuit();
     for (int round = 0; round < most; ++round) {
         for (int i = 0; i < sampling.size(); ++i) {
             if (round >= due[i])
@@ -338,7 +376,7 @@ void SimulatedInstrument::sendDueSamples()
             SimulatedReceiver* receiver = sampling[i];
             const SimulatedReaction reaction = m_script.reaction(
                 receiver->hub(), receiver->hardwareIdentifier(), Hardware::Receiver::Command::RStart);
-            batches[reaction.delay()] += reaction.shape(receiver->takeSample());
+            batches[reaction.delay()] += reaction.shape(receiver->takeSample(m_environment.get(), &circuit));
         }
     }
     for (auto batch = batches.cbegin(); batch != batches.cend(); ++batch)

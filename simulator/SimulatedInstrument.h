@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+struct SimulatedCircuit;
+class SimulatedEnvironment;
 class SimulatedHub;
 class SimulatedLhTransceiver;
 struct SimulatedMessage;
@@ -71,6 +73,13 @@ public:
     void setReaction(quint8 hub, quint8 hardwareIdentifier, quint8 command, const SimulatedReaction& reaction);
     void clearReactions();
 
+    // What the terminals are connected to (the field, a laboratory jig);
+    // none at first, so that every receiver reads DefaultSample.
+    void setEnvironment(const std::shared_ptr<SimulatedEnvironment>& environment);
+    const std::shared_ptr<SimulatedEnvironment>& environment() const;
+    // The state of the main unit's outputs now.
+    SimulatedCircuit circuit() const;
+
     SamplePacing samplePacing() const;
     void setSamplePacing(SamplePacing pacing);
 
@@ -124,6 +133,7 @@ private:
     QElapsedTimer m_clock;
     std::vector<std::unique_ptr<SimulatedHub>> m_hubs;
     SimulatedScript m_script;
+    std::shared_ptr<SimulatedEnvironment> m_environment;
     FrameRecorder m_frameLog;
     SamplePacing m_samplePacing = SamplePacing::AllAtOnce;
     QTimer m_sampleTimer;

@@ -1,8 +1,10 @@
 #include "SimulatedReceiver.h"
 
+#include "SimulatedEnvironment.h"
 #include "SimulatedPayload.h"
 #include "model/Hardware.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Command = Hardware::Receiver::Command;
@@ -95,11 +97,26 @@ int SimulatedReceiver::samplesDue(qint64 now, SamplePacing pacing) const
     return qMax(0, taken - m_sent);
 }
 
-SimulatedMessage SimulatedReceiver::takeSample()
+SimulatedMessage SimulatedReceiver::takeSample(SimulatedEnvironment* environment, const SimulatedCircuit* circuit)
 {
     const quint16 index = quint16(m_sent);
     ++m_sent;
-    return sampleMessage(m_samples ? m_samples(index) : DefaultSample);
+    if (m_samples)
+        return sampleMessage(m_samples(index));
+    if (environment && circuit)
+        return sampleMessage(countsOf(environment->reading(hardwareIdentifier(), *circuit)));
+    return sampleMessage(DefaultSample);
+}
+
+qint32 SimulatedReceiver::countsOf(double value) const
+{
+    const double factor = double(calibrationFactor());
+    if (!std::isfinite(value) || !std::isfinite(factor) || factor == 0.0)
+        return 0;
+    double counts = std::round((m_swapped ? -value : value) / factor);
+    // Beyond 24 bits the reading saturates; sampleMessage clamps it there.
+    counts = qBound(double(MinSample) - 1.0, counts, double(MaxSample) + 1.0);
+    return qint32(counts);
 }
 
 SimulatedMessage SimulatedReceiver::sampleMessage(qint32 reading) const

@@ -5,6 +5,9 @@
 
 #include <functional>
 
+class SimulatedEnvironment;
+struct SimulatedCircuit;
+
 // Receiver of the main unit (hardware identifier 4: output current, 5 to 7:
 // input voltage of channels 0 to 2). When it is on, a broadcast RStart makes
 // it take that many samples at its rate and send each as an RSample message
@@ -65,8 +68,14 @@ public:
     int samplesSent() const { return m_sent; }
     // Taken by then and not yet sent.
     int samplesDue(qint64 now, SamplePacing pacing) const;
-    // The next sample of the burst; only while sampling().
-    SimulatedMessage takeSample();
+    // The next sample of the burst; only while sampling(). Samples a test gave
+    // win; otherwise the environment, when there is one, decides the reading
+    // (negated while swapped, in counts of the calibration factor).
+    SimulatedMessage takeSample(SimulatedEnvironment* environment = nullptr,
+                                const SimulatedCircuit* circuit = nullptr);
+    // The reading of a measured value: value / factor, rounded, negated while
+    // swapped; not clamped.
+    qint32 countsOf(double value) const;
 
     // The RSample message of a reading, clamped to 24 bits.
     SimulatedMessage sampleMessage(qint32 reading) const;
