@@ -1,0 +1,63 @@
+#pragma once
+
+#include "bus/UsualThread.h"
+#include "messages/HubElectrode.h"
+
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+// Base of the survey task threads (resistivity imaging, self potential,
+// contact resistance): the supply tests, the initial state of receivers and
+// switches, and the switching of the potential electrodes, which they share.
+// Every diagnostic line names the concrete thread's class.
+class SurveyThread : public UsualThread
+{
+    Q_OBJECT
+
+public:
+    // Channel (0 to 2) to its pair (M, N).
+    using Channels = QMap<unsigned char, QPair<HubElectrode, HubElectrode>>;
+    // Row key (0: row 1, 2: row 2) to the pair (first, second) on that row.
+    using RowPairs = QMap<unsigned char, QPair<HubElectrode, HubElectrode>>;
+
+    explicit SurveyThread(QObject* parent = nullptr);
+
+    // The pairs of rows 1 and 2 for the channels: an even channel's (M, N)
+    // on its own key; channel 1's M closes the pair of key 0 and its N opens
+    // the pair of key 2, alone where that key has no pair (yet).
+    static RowPairs rowPairs(const Channels& channels);
+    // The switch row of a row key and the receiver that may be swapped there.
+    static unsigned char rowOfKey(unsigned char key);
+    static unsigned char swapReceiverOfKey(unsigned char key);
+    // The input-voltage receiver of a channel (0 -> 5, 1 -> 6, 2 -> 7).
+    static unsigned char receiverOfChannel(unsigned char channel);
+
+protected:
+    // "Invalid task", then the line; false.
+    bool refuse(const QString& diagnostic);
+    // The chain of the odd channels: N of channel k - 1 must be M of channel
+    // k, and M of channel k + 1 N of channel k.
+    bool validateElectrodeChain(const Channels& channels);
+
+    // checkHead(), then checkHubs().
+    bool makeCheck();
+    // Every unit of the main unit answers, its charge is switched on, and its
+    // supplies and circuit breaker are sound.
+    bool checkHead();
+    // checkHub() for every electrode hub in use.
+    bool checkHubs();
+    bool checkHub(unsigned char hub);
+
+    // Receivers off at the configured rate without swap, switches reset.
+    bool makeInitAll();
+    // Both switch blocks of every hub in use, then 10 ms.
+    bool reset();
+    bool apply();
+
+    // Rows 1 and 2 for the channels' potential electrodes, with the receiver
+    // swaps or the row switch-offs, then 10 ms and apply().
+    bool connectPotentialElectrodes(const Channels& channels);
+
+    QString className() const;
+};
