@@ -81,7 +81,7 @@ bool Thread::waitMessage(uchar hub, uchar hardwareIdentifier, uchar message, uch
     QElapsedTimer time;
     time.start();
     for (;;) {
-        msleep(1);
+        waitForCanBusFrames(1);
         if (time.elapsed() >= limit)
             break;
         const QList<QCanBusFrame> frames = canBusFrameBuffer();
@@ -121,6 +121,13 @@ QList<QCanBusFrame> Thread::canBusFrameBuffer()
     return frames;
 }
 
+void Thread::waitForCanBusFrames(int milliseconds)
+{
+    std::unique_lock<std::mutex> locker(m_canBusFrameBufferMutex);
+    m_canBusFramesArrived.wait_for(locker, std::chrono::milliseconds(milliseconds),
+                                   [this] { return !m_canBusFrameBuffer.isEmpty(); });
+}
+
 bool Thread::writeCanBusFrameState()
 {
     const std::lock_guard<std::mutex> locker(m_writeCanBusFrameStateMutex);
@@ -135,6 +142,9 @@ void Thread::updateWriteCanBusFrameState(bool state)
 
 void Thread::updateCanBusFrameBuffer(const QList<QCanBusFrame>& frames)
 {
-    const std::lock_guard<std::mutex> locker(m_canBusFrameBufferMutex);
-    m_canBusFrameBuffer.append(frames);
+    {
+        const std::lock_guard<std::mutex> locker(m_canBusFrameBufferMutex);
+        m_canBusFrameBuffer.append(frames);
+    }
+    m_canBusFramesArrived.notify_all();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QThread>
 
+#include <condition_variable>
 #include <mutex>
 
 // Base of every worker thread. A worker never touches the CAN device: it
@@ -32,6 +33,10 @@ public:
 
     // Takes every buffered frame, leaving the buffer empty.
     QList<QCanBusFrame> canBusFrameBuffer();
+    // Returns once frames are buffered, or after the given milliseconds: the
+    // buffer is looked at every millisecond at the latest, and at once when a
+    // reply comes, so a transaction does not wait out a whole poll.
+    void waitForCanBusFrames(int milliseconds);
     bool writeCanBusFrameState();
 
     // Main-thread side.
@@ -53,4 +58,5 @@ private:
     std::mutex m_writeCanBusFrameStateMutex;
     QList<QCanBusFrame> m_canBusFrameBuffer;
     std::mutex m_canBusFrameBufferMutex;
+    std::condition_variable m_canBusFramesArrived;
 };

@@ -29,7 +29,7 @@ bool UsualThread::rxGet(ReceiversData& data, unsigned short timeOut, bool conver
     QElapsedTimer time;
     time.start();
     for (;;) {
-        msleep(1);
+        waitForCanBusFrames(1);
         if (time.elapsed() >= qint64(timeOut))
             break;
         const QList<QCanBusFrame> frames = canBusFrameBuffer();
