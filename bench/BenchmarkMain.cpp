@@ -2,6 +2,7 @@
 #include "BenchOutput.h"
 #include "CancelBenchmark.h"
 #include "DecodeBenchmark.h"
+#include "EriBenchmark.h"
 #include "FloodBenchmark.h"
 #include "IdleBenchmark.h"
 #include "TransactionBenchmark.h"
@@ -56,5 +57,6 @@ int main(int argc, char* argv[])
     runFloodBenchmark(options);
     runCancelBenchmark(options);
     runIdleBenchmark(options);
+    runEriBenchmark(options);
     return 0;
 }

@@ -80,7 +80,7 @@ private slots:
 
     void answersWithoutADataBus_data();
     void answersWithoutADataBus();
-    void connectedBusWithoutProcedureAnswersInvalidTask();
+    void connectedBusHandsTheTaskToItsThread();
     void framesOfOneReadAreAnsweredInOrder();
     void badDigestIsDroppedWithAWarning();
     void unknownTaskCodesAreDroppedWithAWarning_data();
@@ -150,17 +150,17 @@ void TaskChannelTest::answersWithoutADataBus()
     QVERIFY(client->staysQuiet(50));
 }
 
-void TaskChannelTest::connectedBusWithoutProcedureAnswersInvalidTask()
+void TaskChannelTest::connectedBusHandsTheTaskToItsThread()
 {
     auto server = startServer(connectingDevice);
     auto client = connectClient(*server);
-    // The laboratory tests have no procedure yet.
+    // Laboratory test 0 does not exist: the refusal is the thread's own.
     client->send(taskWithIdentifier<LabTask>(3));
     QVERIFY(client->waitForFrames(1));
     const ReceivedFrame answer = client->takeFirst();
     QCOMPARE(int(answer.code), 195);
     QCOMPARE(answer.identifier(), 3u);
-    QCOMPARE(errorReportOf(answer).errorString(), QStringLiteral("Invalid task\nCore::performTask, taskCode == 199"));
+    QCOMPARE(errorReportOf(answer).errorString(), QStringLiteral("Invalid task\nLabThread::validateTask, test == 0"));
 }
 
 void TaskChannelTest::framesOfOneReadAreAnsweredInOrder()

@@ -1,6 +1,7 @@
 #include "procedures/survey/SurveyThread.h"
 
 #include "bus/Assistant.h"
+#include "bus/ReceiversData.h"
 #include "messages/Hubs.h"
 #include "model/Errors.h"
 #include "model/Hardware.h"
@@ -11,6 +12,9 @@ namespace {
 constexpr unsigned char MainUnit = 0;
 constexpr unsigned short SwitchSettle = 10;
 constexpr unsigned short RateSettle = 100;
+constexpr unsigned short VoltageSettle = 10;
+constexpr unsigned short PulseStart = 40;
+constexpr unsigned short AfterPulse = 20;
 
 QString number(float value)
 {
@@ -178,13 +182,8 @@ bool SurveyThread::checkHub(unsigned char hub)
 bool SurveyThread::makeInitAll()
 {
     const QSet<unsigned char>& receivers = Assistant::receiversHardwareIdentifiers();
-    if (!rxSet(receivers, false))
+    if (!rxSet(receivers, false) || !setSampleRate(receivers))
         return false;
-    bool changed = false;
-    if (!rxRate(receivers, Settings::instance()->sixtySamplesPerSecond(), changed))
-        return false;
-    if (changed)
-        delay(RateSettle);
     if (!rxSwap(receivers, false))
         return false;
     delay(SwitchSettle);
@@ -207,6 +206,37 @@ bool SurveyThread::apply()
             return false;
     }
     return delay(SwitchSettle);
+}
+
+bool SurveyThread::setSampleRate(const QSet<unsigned char>& receivers)
+{
+    bool changed = false;
+    if (!rxRate(receivers, Settings::instance()->sixtySamplesPerSecond(), changed))
+        return false;
+    if (changed)
+        delay(RateSettle);
+    return true;
+}
+
+bool SurveyThread::tctx(unsigned short voltageIndex)
+{
+    bool changed = false;
+    if (!txSet(voltageIndex, changed))
+        return false;
+    if (changed)
+        delay(VoltageSettle);
+    return true;
+}
+
+bool SurveyThread::halfCycle(bool positive, unsigned short samples, ReceiversData& data)
+{
+    if (!(positive ? txPositive() : txNegative()))
+        return false;
+    delay(PulseStart);
+    if (!rxStart(samples) || !rxGet(data, Assistant::measurementTimeout(samples), true) || !txStop()
+        || !txDischarge())
+        return false;
+    return delay(AfterPulse);
 }
 
 bool SurveyThread::connectPotentialElectrodes(const Channels& channels)

@@ -7,9 +7,12 @@
 #include <QPair>
 #include <QString>
 
+class ReceiversData;
+
 // Base of the survey task threads (resistivity imaging, self potential,
-// contact resistance): the supply tests, the initial state of receivers and
-// switches, and the switching of the potential electrodes, which they share.
+// contact resistance, the service measurement): the supply tests, the initial
+// state of receivers and switches, the switching of the potential electrodes
+// and the half-cycles of a current, which they share.
 // Every diagnostic line names the concrete thread's class.
 class SurveyThread : public UsualThread
 {
@@ -54,6 +57,15 @@ protected:
     // Both switch blocks of every hub in use, then 10 ms.
     bool reset();
     bool apply();
+
+    // The receivers' rate from the settings; 100 ms more when any reports a
+    // change.
+    bool setSampleRate(const QSet<unsigned char>& receivers);
+    // The transmitter's voltage index; 10 ms more when it reports a change.
+    bool tctx(unsigned short voltageIndex);
+    // One half-cycle through row 0: the current on, 40 ms, one burst into
+    // data, the current off and discharged, 20 ms.
+    bool halfCycle(bool positive, unsigned short samples, ReceiversData& data);
 
     // Rows 1 and 2 for the channels' potential electrodes, with the receiver
     // swaps or the row switch-offs, then 10 ms and apply().
