@@ -5,6 +5,22 @@
 #include <QElapsedTimer>
 #include <QMetaType>
 
+#if defined(__SANITIZE_THREAD__)
+#define MS_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MS_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef MS_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+extern "C" {
+void AnnotateIgnoreWritesBegin(const char* file, int line);
+void AnnotateIgnoreWritesEnd(const char* file, int line);
+}
+#endif
+
 namespace {
 
 quint32 frameIdentifier(uchar hub, uchar hardwareIdentifier)
@@ -64,12 +80,53 @@ bool Thread::writeCommand(uchar hub, uchar hardwareIdentifier, const QByteArray&
     // When nothing writes the frame (the thread was disposed of), an earlier
     // write's result must not make this send look written.
     updateWriteCanBusFrameState(false);
-    emit s_writeCanBusFrame(frame);
+    handOver(frame);
     if (writeCanBusFrameState())
         return true;
     m_error = Hardware::ServerSide::Error::CanNotSendFrame() + QStringLiteral("\n")
               + QStringLiteral("Thread::sendCommand, !writeCanBusFrameState()") + QStringLiteral("\n") + context;
     return false;
+}
+
+void Thread::handOver(const QCanBusFrame& frame)
+{
+#ifdef MS_THREAD_SANITIZER
+    // Everything written before is seen by the slot (HandOver), and all the
+    // slot did is seen here afterwards. The signal's argument array, which
+    // the generated emitter fills in behind the release, is read by the main
+    // thread before the slot begins: its writes are left out.
+    __tsan_release(this);
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    emit s_writeCanBusFrame(frame);
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+    __tsan_acquire(this);
+#else
+    emit s_writeCanBusFrame(frame);
+#endif
+}
+
+void Thread::markHandOver()
+{
+#ifdef MS_THREAD_SANITIZER
+    __tsan_release(this);
+#endif
+}
+
+Thread::HandOver::HandOver(Thread* writer)
+    : m_writer(writer)
+{
+#ifdef MS_THREAD_SANITIZER
+    if (m_writer != nullptr)
+        __tsan_acquire(m_writer);
+#endif
+}
+
+Thread::HandOver::~HandOver()
+{
+#ifdef MS_THREAD_SANITIZER
+    if (m_writer != nullptr)
+        __tsan_release(m_writer);
+#endif
 }
 
 bool Thread::waitMessage(uchar hub, uchar hardwareIdentifier, uchar message, uchar commandIdentifier,

@@ -43,13 +43,35 @@ public:
     void updateWriteCanBusFrameState(bool state);
     void updateCanBusFrameBuffer(const QList<QCanBusFrame>& frames);
 
+    // Held by a main-thread slot of this thread's signals while it looks at
+    // what the thread handed over: the frame of s_writeCanBusFrame, or what
+    // the thread wrote before markHandOver(). Qt's queue orders a hand-over
+    // with a lock that the thread sanitizer cannot see; this shows it that
+    // order, and does nothing in a build without the sanitizer.
+    class HandOver
+    {
+    public:
+        explicit HandOver(Thread* writer);
+        ~HandOver();
+        HandOver(const HandOver&) = delete;
+        HandOver& operator=(const HandOver&) = delete;
+
+    private:
+        Thread* m_writer;
+    };
+
 signals:
     void s_writeCanBusFrame(const QCanBusFrame& canBusFrame);
 
 protected:
+    // Right before a queued signal whose main-thread slot reads what this
+    // thread wrote (its report, its error text); see HandOver.
+    void markHandOver();
+
     QString m_error;
 
 private:
+    void handOver(const QCanBusFrame& frame);
     bool writeCommand(uchar hub, uchar hardwareIdentifier, const QByteArray& payload, const QString& context);
 
     // Standard mutexes: ThreadSanitizer sees their hand-overs, which it

@@ -152,6 +152,7 @@ void Core::on_report(Report* report)
 {
     if (report == nullptr)
         qBadAlloc();
+    const Thread::HandOver handOver(qobject_cast<Thread*>(sender()));
     // Qt still delivers what a thread posted before it was disposed of.
     if (sender() != m_usualThread)
         return;
@@ -162,6 +163,7 @@ void Core::on_report(Report* report)
 
 void Core::on_error(const QString& error)
 {
+    const Thread::HandOver handOver(qobject_cast<Thread*>(sender()));
     if (sender() != m_usualThread)
         return;
     if (m_crashThread == nullptr)
@@ -214,6 +216,7 @@ void Core::on_usualWriteCanBusFrame(const QCanBusFrame& frame)
     // A frame handed over by a thread that was disposed of meanwhile goes
     // nowhere; its send then fails, as the thread left its result false.
     Thread* writer = qobject_cast<Thread*>(sender());
+    const Thread::HandOver handOver(writer);
     if (writer == nullptr || writer != m_usualThread)
         return;
     appendRecord(frame, true);
@@ -226,6 +229,7 @@ void Core::on_usualWriteCanBusFrame(const QCanBusFrame& frame)
 void Core::on_crashWriteCanBusFrame(const QCanBusFrame& frame)
 {
     Thread* writer = qobject_cast<Thread*>(sender());
+    const Thread::HandOver handOver(writer);
     if (writer == nullptr || writer != m_crashThread || m_canBusDevice == nullptr)
         return;
     const bool written = m_canBusDevice->writeFrame(frame);

@@ -10,6 +10,7 @@
 #include "messages/SensorsTask.h"
 #include "messages/TaskCode.h"
 #include "model/Hardware.h"
+#include "model/NoteBook.h"
 #include "support/ServerBench.h"
 
 #include <QRegularExpression>
@@ -220,6 +221,27 @@ void TaskCoreTest::answers_data()
         << QList<Answer>{{TaskCode::Error, 16,
                           "Can not receive frame\nThread::waitMessage, timeOut == 15, time.elapsed() >= timeOut\n"
                           "[0x00000000|0x1e."}}
+        << true;
+    QTest::newRow("SMOff of an electrode hub during a task is no fault")
+        << Setup([](SimulatedInstrument& instrument) {
+               SimulatedInstrument* device = &instrument;
+               onWrite(instrument, isTaskFrame,
+                       [device] { device->injectFrame(QCanBusFrame(100, QByteArray::fromHex("1c00"))); });
+           })
+        << findFrame(17) << QList<Answer>{{TaskCode::Find, 17, {}}} << false;
+    QTest::newRow("fault message during a task: the text ends with the context note")
+        << Setup([](SimulatedInstrument& instrument) {
+               SimulatedInstrument* device = &instrument;
+               // Set after the task thread cleared the note at its start.
+               onWrite(instrument, isTaskFrame, [device] {
+                   NoteBook::instance()->setNote(QStringLiteral("A - B: 0:3 - 0:7"));
+                   device->injectTransmitterOff(Hardware::Transmitter::Fail::ShortCircuit);
+               });
+           })
+        << findFrame(18)
+        << QList<Answer>{{TaskCode::Error, 18,
+                          "Transmitter detected short circuit\n"
+                          "Crash::crash, Hardware::Transmitter::Fail::ShortCircuit == reason\nA - B: 0:3 - 0:7"}}
         << true;
 }
 
