@@ -45,6 +45,8 @@ void UsualThread::runTask(Report& report, const std::function<bool()>& procedure
                       + QStringLiteral("%1::run, !procedure()").arg(QLatin1String(metaObject()->className()));
         }
     }
+    // The main thread reads the report or the error text.
+    markHandOver();
     if (!m_error.isEmpty())
         emit s_error(m_error);
     else
