@@ -1,25 +1,11 @@
 #include "bus/Thread.h"
 
+#include "bus/HandOverAnnotations.h"
+
 #include "model/Errors.h"
 
 #include <QElapsedTimer>
 #include <QMetaType>
-
-#if defined(__SANITIZE_THREAD__)
-#define MS_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define MS_THREAD_SANITIZER 1
-#endif
-#endif
-
-#ifdef MS_THREAD_SANITIZER
-#include <sanitizer/tsan_interface.h>
-extern "C" {
-void AnnotateIgnoreWritesBegin(const char* file, int line);
-void AnnotateIgnoreWritesEnd(const char* file, int line);
-}
-#endif
 
 namespace {
 
@@ -90,43 +76,33 @@ bool Thread::writeCommand(uchar hub, uchar hardwareIdentifier, const QByteArray&
 
 void Thread::handOver(const QCanBusFrame& frame)
 {
-#ifdef MS_THREAD_SANITIZER
     // Everything written before is seen by the slot (HandOver), and all the
     // slot did is seen here afterwards. The signal's argument array, which
     // the generated emitter fills in behind the release, is read by the main
     // thread before the slot begins: its writes are left out.
-    __tsan_release(this);
-    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    HandOverAnnotations::release(this);
+    HandOverAnnotations::ignoreWritesBegin();
     emit s_writeCanBusFrame(frame);
-    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
-    __tsan_acquire(this);
-#else
-    emit s_writeCanBusFrame(frame);
-#endif
+    HandOverAnnotations::ignoreWritesEnd();
+    HandOverAnnotations::acquire(this);
 }
 
 void Thread::markHandOver()
 {
-#ifdef MS_THREAD_SANITIZER
-    __tsan_release(this);
-#endif
+    HandOverAnnotations::release(this);
 }
 
 Thread::HandOver::HandOver(Thread* writer)
     : m_writer(writer)
 {
-#ifdef MS_THREAD_SANITIZER
     if (m_writer != nullptr)
-        __tsan_acquire(m_writer);
-#endif
+        HandOverAnnotations::acquire(m_writer);
 }
 
 Thread::HandOver::~HandOver()
 {
-#ifdef MS_THREAD_SANITIZER
     if (m_writer != nullptr)
-        __tsan_release(m_writer);
-#endif
+        HandOverAnnotations::release(m_writer);
 }
 
 bool Thread::waitMessage(uchar hub, uchar hardwareIdentifier, uchar message, uchar commandIdentifier,

@@ -1,5 +1,7 @@
 #include "server/Translate.h"
 
+#include "bus/HandOverAnnotations.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -32,11 +34,23 @@ void Translate::translate(unsigned char locale)
     // whole. A mutex would add nothing, and one that the application's thread
     // took too could deadlock: a worker holding it waits for the application's
     // thread, which would wait for the mutex.
-    if (QThread::currentThread() == application->thread())
+    if (QThread::currentThread() == application->thread()) {
         replaceTranslator(locale);
-    else
-        QMetaObject::invokeMethod(
-            application, [locale] { replaceTranslator(locale); }, Qt::BlockingQueuedConnection);
+        return;
+    }
+    static const char order = 0;
+    HandOverAnnotations::release(&order);
+    HandOverAnnotations::ignoreWritesBegin();
+    QMetaObject::invokeMethod(
+        application,
+        [locale] {
+            HandOverAnnotations::acquire(&order);
+            replaceTranslator(locale);
+            HandOverAnnotations::release(&order);
+        },
+        Qt::BlockingQueuedConnection);
+    HandOverAnnotations::ignoreWritesEnd();
+    HandOverAnnotations::acquire(&order);
 }
 
 void Translate::replaceTranslator(unsigned char locale)

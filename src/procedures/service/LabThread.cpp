@@ -7,6 +7,7 @@
 #include "model/Errors.h"
 #include "model/Hardware.h"
 #include "model/NoteBook.h"
+#include "model/Settings.h"
 #include "model/ToolBoard.h"
 
 namespace {
@@ -252,6 +253,18 @@ bool LabThread::applyAndSettle(unsigned char hub)
 bool LabThread::releaseAndSettle(unsigned char hub)
 {
     return swReset(hub) && delay(SwitchSettle);
+}
+
+bool LabThread::rateAndSettle(const QSet<unsigned char>& receivers)
+{
+    bool status = false;
+    return rxRate(receivers, Settings::instance()->sixtySamplesPerSecond(), status) && (!status || delay(RateSettle));
+}
+
+bool LabThread::setVoltageAndSettle(unsigned short voltageIndex)
+{
+    bool status = false;
+    return txSet(voltageIndex, status) && (!status || delay(StatusSettle));
 }
 
 bool LabThread::pulseReading(ReceiversData& data, unsigned short samples, bool positive)

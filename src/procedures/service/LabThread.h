@@ -54,6 +54,10 @@ private:
     bool reset();
     bool applyAndSettle(unsigned char hub);
     bool releaseAndSettle(unsigned char hub);
+    // The rate of the settings; 100 ms more when a receiver's status is set.
+    bool rateAndSettle(const QSet<unsigned char>& receivers);
+    // 10 ms more when the transmitter's status is set.
+    bool setVoltageAndSettle(unsigned short voltageIndex);
     // One pulse through the applied relays, positive (A to B) or negative,
     // with a burst of samples taken while it drives, converted by the
     // receiver factors; stopped and discharged afterwards.
@@ -103,6 +107,12 @@ private:
     QString switchFailureText(ushort cycle, bool forward, uchar lower, uchar upper, const QString& row,
                               const SwitchResults& results) const;
 
+    // Tests 7 and 11: receiver 4 alone on, the transmitter at the index,
+    // the switches cleared.
+    bool prepareCurrentReading(ushort voltageIndex);
+    // The two relays on row 0 driven both ways with a burst each; the
+    // current is half the difference of the two means, as a magnitude.
+    bool readPairCurrent(uchar hub, uchar first, uchar second, ushort samples, float& current);
     // The error text of a system test that is not built yet.
     static QString notBuilt(const char* method);
 

@@ -1,0 +1,7 @@
+#include "SimulatedLoadJig.h"
+
+SimulatedLoadJig::SimulatedLoadJig()
+    : SimulatedFedJig(Feed, Back)
+{
+    join(Feed, Back, LoadResistance);
+}
