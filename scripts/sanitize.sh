@@ -35,5 +35,11 @@ esac
 export BUILD_DIR=${BUILD_DIR:-$SOURCE_DIR/build-$kind}
 export CMAKE_ARGS="-DMS_SANITIZE=$sanitizers -DMS_WERROR=ON ${CMAKE_ARGS:-}"
 "$SOURCE_DIR/scripts/setup.sh"
+# scripts/sanitize.sh KIND --campaign [arguments]: the fault campaign under
+# the sanitizer instead of the tests.
+if [ "${1:-}" = "--campaign" ]; then
+    shift
+    exec "$BUILD_DIR/campaign/measurement-campaign" "$@"
+fi
 cd "$BUILD_DIR"
 ctest --output-on-failure -j"$(nproc)" "$@"

@@ -153,8 +153,10 @@ void Core::on_report(Report* report)
     if (report == nullptr)
         qBadAlloc();
     const Thread::HandOver handOver(qobject_cast<Thread*>(sender()));
-    // Qt still delivers what a thread posted before it was disposed of.
-    if (sender() != m_usualThread)
+    // Qt still delivers what a thread posted before it was disposed of; once
+    // its connections are cut its sender is null, which must not pass for
+    // the missing current thread.
+    if (m_usualThread == nullptr || sender() != m_usualThread)
         return;
     deleteUsualThread();
     report->setRecords(renderedRecords());
@@ -164,7 +166,7 @@ void Core::on_report(Report* report)
 void Core::on_error(const QString& error)
 {
     const Thread::HandOver handOver(qobject_cast<Thread*>(sender()));
-    if (sender() != m_usualThread)
+    if (m_usualThread == nullptr || sender() != m_usualThread)
         return;
     if (m_crashThread == nullptr)
         startCrashThread();
