@@ -39,6 +39,13 @@ struct Run
 Run runProgram(const QStringList& arguments)
 {
     Run run;
+#ifdef MS_CROSS_BUILD
+    // Under the user-mode emulator a child process is not what it seems (it
+    // cannot run the target's program, and stopping it may signal others):
+    // the options are checked in the process alone.
+    Q_UNUSED(arguments)
+    return run;
+#endif
     QProcess process;
     process.start(programPath(), arguments);
     if (!process.waitForStarted(Patience))
