@@ -1,6 +1,8 @@
+#include "messages/EriTask.h"
 #include "messages/HiddenTask.h"
 #include "messages/ResistanceTask.h"
 #include "messages/SpTask.h"
+#include "support/EriScenario.h"
 #include "support/FailureChecks.h"
 #include "support/FieldBench.h"
 
@@ -13,6 +15,12 @@ namespace {
 using TaskPointer = std::shared_ptr<Task>;
 
 // Sound tasks, each of which would run without the marker.
+TaskPointer eriTask()
+{
+    // Three channels in a chain.
+    return std::make_shared<EriTask>(EriScenario::task(0x8005, 0, 5, {{0, {1, 2}}, {1, {2, 3}}, {2, {3, 4}}}));
+}
+
 TaskPointer spTask()
 {
     auto task = std::make_shared<SpTask>();
@@ -81,6 +89,7 @@ void tst_MeasuringThreadsToolBoard::everyMeasuringTaskIsRefusedBeforeAnyCommand_
     QTest::addColumn<TaskPointer>("task");
     QTest::addColumn<QString>("diagnostic");
 
+    QTest::newRow("resistivity imaging") << eriTask() << "EriThread::validateTask, ToolBoard::on()";
     QTest::newRow("self potential") << spTask() << "SpThread::validateTask, ToolBoard::on()";
     QTest::newRow("contact resistance") << resistanceTask() << "ResistanceThread::validateTask, ToolBoard::on()";
     QTest::newRow("service measurement") << hiddenTask(false) << "HiddenThread::validateTask, ToolBoard::on()";
