@@ -190,11 +190,9 @@ void tst_LabSwitchTests::walkInterrupted()
     QVERIFY(!report.records().isEmpty());
 
     // The walk went no further; the recovery sequence switched everything off.
-    LabBench::checkSwitchedOff(bench);
-    bench.instrument().clearWriteFailure();
-    bench.instrument().clearReactions();
-    QVERIFY(LabBench::recoveryRan(bench.instrument()));
-    const QStringList commands = LabBench::commands(bench.instrument());
+    const QStringList commands = LabBench::commandsAfterRecovery(bench);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(commands.last(), lastCommand);
     QCOMPARE(commands.count(QStringLiteral("1 TAB")), pulses);
 }

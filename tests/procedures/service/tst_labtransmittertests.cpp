@@ -246,11 +246,9 @@ void tst_LabTransmitterTests::interrupted()
     QVERIFY2(report.errorString().startsWith(error), qPrintable(report.errorString()));
 
     // The test went no further; the recovery sequence switched everything off.
-    LabBench::checkSwitchedOff(bench);
-    bench.instrument().clearWriteFailure();
-    bench.instrument().clearReactions();
-    QVERIFY(LabBench::recoveryRan(bench.instrument()));
-    const QStringList commands = LabBench::commands(bench.instrument());
+    const QStringList commands = LabBench::commandsAfterRecovery(bench);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(commands.last(), lastCommand);
     QCOMPARE(commands.count(QStringLiteral("1 TAB")) + commands.count(QStringLiteral("1 TBA")), pulses);
 }

@@ -205,3 +205,17 @@ void checkSwitchedOff(ServerBench& bench)
 }
 
 } // namespace LabBench
+
+QStringList LabBench::commandsAfterRecovery(ServerBench& bench)
+{
+    checkSwitchedOff(bench);
+    if (QTest::currentTestFailed())
+        return {};
+    bench.instrument().clearWriteFailure();
+    bench.instrument().clearReactions();
+    if (!recoveryRan(bench.instrument())) {
+        QTest::qFail("LabBench::recoveryRan(bench.instrument())", __FILE__, __LINE__);
+        return {};
+    }
+    return commands(bench.instrument());
+}

@@ -71,5 +71,9 @@ bool recoveryRan(const SimulatedInstrument& instrument);
 // Once the recovery sequence has run: transmitter stopped and discharged,
 // no relay closed, no receiver sampling.
 void checkSwitchedOff(ServerBench& bench);
+// After a test stopped by a failing unit: everything switched off by the
+// recovery sequence, whose frames came; the test's own commands, for the
+// caller to see where it stopped. Empty when a check failed.
+QStringList commandsAfterRecovery(ServerBench& bench);
 
 } // namespace LabBench
