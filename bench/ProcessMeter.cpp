@@ -67,6 +67,22 @@ qint64 peakResidentKibibytes()
     return statusKibibytes(QByteArrayLiteral("VmHWM:"));
 }
 
+qint64 anonymousResidentKibibytes()
+{
+    return statusKibibytes(QByteArrayLiteral("RssAnon:"));
+}
+
+qint64 heapInUseBytes()
+{
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+    const struct mallinfo2 heap = mallinfo2();
+    // Small blocks from the arenas and large ones mapped on their own.
+    return qint64(heap.uordblks) + qint64(heap.hblkhd);
+#else
+    return -1;
+#endif
+}
+
 void releaseFreeHeap()
 {
 #if defined(__GLIBC__)

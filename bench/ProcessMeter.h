@@ -22,6 +22,14 @@ Usage usage();
 // VmRSS and VmHWM of /proc/self/status; -1 when not readable.
 qint64 residentKibibytes();
 qint64 peakResidentKibibytes();
+// RssAnon of /proc/self/status: the resident pages that are the process's
+// own (heap, stacks), without the program's and libraries' file pages,
+// which come in as code paths first run and can be dropped again by the
+// kernel; -1 when not readable.
+qint64 anonymousResidentKibibytes();
+// Bytes handed out by malloc and not yet freed, over every arena
+// (mallinfo2); -1 without glibc 2.33.
+qint64 heapInUseBytes();
 // Hands the heap's free pages back to the kernel, so that pages an earlier
 // benchmark touched and freed cannot hide a new peak; no-op without glibc.
 void releaseFreeHeap();

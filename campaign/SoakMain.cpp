@@ -120,6 +120,18 @@ TaskMix::Kind kindOf(Step step)
     return TaskMix::Kind::Eri;
 }
 
+// "Open circuit\nEriThread::makeVoltageIndex, resistance == inf, resistance >
+// ...MaxResistance" becomes "Open circuit\nEriThread::makeVoltageIndex,
+// resistance > ...MaxResistance": the title, the function and the condition.
+QString errorPlace(const QString& errorString)
+{
+    const QString title = errorString.section(QLatin1Char('\n'), 0, 0);
+    const QStringList fields = errorString.section(QLatin1Char('\n'), 1, 1).split(QStringLiteral(", "));
+    if (fields.size() < 2)
+        return title + QLatin1Char('\n') + fields.value(0);
+    return title + QLatin1Char('\n') + fields.first() + QStringLiteral(", ") + fields.last();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -149,11 +161,15 @@ int main(int argc, char* argv[])
              .arg(options.minutes)
              .arg(options.seed)
              .arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
-    line(QStringLiteral("  time s   resident KiB  threads  descriptors  tasks"));
+    line(QStringLiteral("  time s   resident KiB  anonymous KiB  heap KiB  threads  descriptors  tasks"));
 
-    SoakSeries resident(QStringLiteral("resident memory"), QStringLiteral("KiB"));
-    SoakSeries threads(QStringLiteral("threads"), QString());
-    SoakSeries descriptors(QStringLiteral("open descriptors"), QString());
+    // Room for every sample up front: the series live on the heap they measure.
+    const int samples = int(runSeconds / options.interval) + 16;
+    SoakSeries resident(QStringLiteral("resident memory"), QStringLiteral("KiB"), samples);
+    SoakSeries anonymous(QStringLiteral("anonymous resident"), QStringLiteral("KiB"), samples);
+    SoakSeries heap(QStringLiteral("heap in use"), QStringLiteral("KiB"), samples);
+    SoakSeries threads(QStringLiteral("threads"), QString(), samples);
+    SoakSeries descriptors(QStringLiteral("open descriptors"), QString(), samples);
 
     QElapsedTimer clock;
     clock.start();
@@ -161,14 +177,21 @@ int main(int argc, char* argv[])
     auto sample = [&] {
         const double seconds = clock.elapsed() / 1000.0;
         const qint64 kibibytes = ProcessMeter::residentKibibytes();
+        const qint64 anonymousKibibytes = ProcessMeter::anonymousResidentKibibytes();
+        const qint64 heapBytes = ProcessMeter::heapInUseBytes();
+        const double heapKibibytes = heapBytes < 0 ? -1.0 : heapBytes / 1024.0;
         const int threadCount = ProcessCounts::threads();
         const int descriptorCount = ProcessCounts::openDescriptors();
         resident.add(seconds, double(kibibytes));
+        anonymous.add(seconds, double(anonymousKibibytes));
+        heap.add(seconds, heapKibibytes);
         threads.add(seconds, threadCount);
         descriptors.add(seconds, descriptorCount);
-        line(QStringLiteral("  %1  %2  %3  %4  %5")
+        line(QStringLiteral("  %1  %2  %3  %4  %5  %6  %7")
                  .arg(seconds, 7, 'f', 0)
                  .arg(kibibytes, 13)
+                 .arg(anonymousKibibytes, 13)
+                 .arg(heapKibibytes, 8, 'f', 0)
                  .arg(threadCount, 7)
                  .arg(descriptorCount, 11)
                  .arg(tasks, 5));
@@ -182,7 +205,10 @@ int main(int argc, char* argv[])
     std::mt19937 random(options.seed);
     QMap<QString, int> counts;
     int errorReports = 0;
-    // Error title and diagnostic line, with how often each came.
+    // Error title and the place and condition of the diagnostic line, with
+    // how often each came. The values between them are left out, so that the
+    // tally stays as small as the set of places and does not grow on the
+    // heap that is measured.
     QMap<QString, int> errorTexts;
     quint32 identifier = 1;
     while (clock.elapsed() < runSeconds * 1000.0) {
@@ -211,7 +237,7 @@ int main(int argc, char* argv[])
                 ++errorReports;
                 ErrorReport report;
                 report.fromByteArray(answer.body);
-                ++errorTexts[report.errorString().section(QLatin1Char('\n'), 0, 1)];
+                ++errorTexts[errorPlace(report.errorString())];
                 // An error runs the recovery sequence; the client waits it out.
                 if (!bench.waitUntilIdle(AnswerTimeout)) {
                     line(QStringLiteral("soak: FAILED, the server stayed busy after task %1").arg(task->identifier()));
@@ -242,6 +268,8 @@ int main(int argc, char* argv[])
     for (auto text = errorTexts.cbegin(); text != errorTexts.cend(); ++text)
         line(QStringLiteral("  %1 x %2").arg(text.value(), 5).arg(QString(text.key()).replace(QLatin1Char('\n'), QLatin1String(" | "))));
     line(resident.summaryLine(warmup));
+    line(anonymous.summaryLine(warmup));
+    line(heap.summaryLine(warmup));
     line(threads.summaryLine(warmup));
     line(descriptors.summaryLine(warmup));
     return 0;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
-SoakSeries::SoakSeries(const QString& name, const QString& unit)
+SoakSeries::SoakSeries(const QString& name, const QString& unit, int capacity)
     : m_name(name)
     , m_unit(unit)
 {
+    m_seconds.reserve(capacity);
+    m_values.reserve(capacity);
 }
 
 void SoakSeries::add(double seconds, double value)
@@ -56,7 +58,7 @@ QString SoakSeries::summaryLine(double fromSeconds) const
 {
     const Summary s = summary(fromSeconds);
     return QStringLiteral("  %1: first %2, last %3, min %4, max %5, range %6 %7, slope %8 %7/h (%9 samples)")
-        .arg(m_name, -17)
+        .arg(m_name, -18)
         .arg(s.first, 0, 'f', 0)
         .arg(s.last, 0, 'f', 0)
         .arg(s.minimum, 0, 'f', 0)

@@ -8,7 +8,8 @@
 class SoakSeries
 {
 public:
-    explicit SoakSeries(const QString& name, const QString& unit);
+    // `capacity`: how many samples to make room for at once.
+    SoakSeries(const QString& name, const QString& unit, int capacity);
 
     void add(double seconds, double value);
 
