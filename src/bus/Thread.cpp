@@ -9,6 +9,13 @@
 
 namespace {
 
+#ifndef MS_REPLY_WAIT_MARGIN
+#define MS_REPLY_WAIT_MARGIN 0
+#endif
+// More time for a reply in the sanitizer builds only (see CMakeLists.txt);
+// the error text names the limit itself.
+constexpr qint64 ReplyWaitMargin = MS_REPLY_WAIT_MARGIN;
+
 quint32 frameIdentifier(uchar hub, uchar hardwareIdentifier)
 {
     return quint32(hub) * 100u + quint32(hardwareIdentifier);
@@ -110,13 +117,12 @@ bool Thread::waitMessage(uchar hub, uchar hardwareIdentifier, uchar message, uch
 {
     const int expected = data.size();
     const qint64 limit = qint64(timeOut) + 20 * qint64(hub);
+    const qint64 waited = limit + ReplyWaitMargin;
     const quint32 awaited = frameIdentifier(hub, hardwareIdentifier);
     QElapsedTimer time;
     time.start();
     for (;;) {
         waitForCanBusFrames(1);
-        if (time.elapsed() >= limit)
-            break;
         const QList<QCanBusFrame> frames = canBusFrameBuffer();
         // Everything else taken here, including a second reply, is dropped.
         for (const QCanBusFrame& frame : frames) {
@@ -127,6 +133,11 @@ bool Thread::waitMessage(uchar hub, uchar hardwareIdentifier, uchar message, uch
                 return true;
             }
         }
+        // Looked at after the buffer: a reply that is already there when
+        // the time is up counts, even if this thread wakes up late to see it
+        // (a busy controller), rather than failing a measurement it has.
+        if (time.elapsed() >= waited)
+            break;
     }
     QString placeholders;
     for (int i = 0; i < expected; ++i)

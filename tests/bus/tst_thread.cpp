@@ -58,6 +58,7 @@ private slots:
     void replyMatching_data();
     void replyMatching();
     void secondReplyInBatchIsDiscarded();
+    void replyThereWhenTimeIsUp();
     void disposedThreadSendFails();
     void frameBufferIsTakenWhole();
 };
@@ -237,6 +238,31 @@ void tst_Thread::secondReplyInBatchIsDiscarded()
     QVERIFY(bench.run(thread));
     QVERIFY(first);
     QVERIFY(!second);
+}
+
+void tst_Thread::replyThereWhenTimeIsUp()
+{
+    // A limit of 0 ms has passed at the first look, as for a thread that
+    // wakes up late on a busy controller: a reply already routed to it still
+    // counts, anything else does not.
+    BusBench bench;
+    bool found = false;
+    bool other = true;
+    QString error;
+    QByteArray received(1, '\0');
+    ProcedureThread thread([&](ProcedureThread& self) {
+        found = self.waitMessage(0, 1, 0x29, 0x42, 0, received);
+        other = self.waitMessage(0, 1, 0x29, 0x43, 0);
+        error = self.errorText();
+        return true;
+    });
+    bench.attach(&thread);
+    thread.updateCanBusFrameBuffer({frame(1, {0x29, 0x42, 0x07})});
+    QVERIFY(bench.run(thread));
+    QVERIFY(found);
+    QCOMPARE(received, bytes({0x07}));
+    QVERIFY(!other);
+    QCOMPARE(lines(error).value(1), QStringLiteral("Thread::waitMessage, timeOut == 0, time.elapsed() >= timeOut"));
 }
 
 void tst_Thread::disposedThreadSendFails()

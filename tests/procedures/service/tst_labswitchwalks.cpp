@@ -5,6 +5,7 @@
 #include "SimulatedSwitchBlock.h"
 #include "SimulatedTransmitter.h"
 #include "bus/ShortCircuit.h"
+#include "messages/ErrorReport.h"
 #include "messages/LabReport.h"
 #include "messages/TaskCode.h"
 #include "model/Hardware.h"
@@ -188,6 +189,11 @@ void tst_LabSwitchWalks::walks()
     QVERIFY(bench.perform(task, &answer, 120000));
     // The next task clears it.
     const QString lastNote = NoteBook::instance()->note();
+    if (answer.code == TaskCode::Error) {
+        ErrorReport error;
+        error.fromByteArray(answer.body);
+        QFAIL(qPrintable(QStringLiteral("error report: ") + error.errorString()));
+    }
     QCOMPARE(int(answer.code), int(TaskCode::Lab));
     LabReport report;
     report.fromByteArray(answer.body);
