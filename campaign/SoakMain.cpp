@@ -34,7 +34,7 @@ const char Usage[] = "usage: measurement-soak [--minutes M] [--interval S] [--wa
                      "  and least-squares slope after the warm-up.\n"
                      "  --minutes M   length of the run (default 30)\n"
                      "  --interval S  seconds between samples (default 5)\n"
-                     "  --warmup S    seconds left out of the summary (default: a fifth of the run, at most 120)\n"
+                     "  --warmup S    seconds left out of the summary (default: a third of the run, at most 600)\n"
                      "  --seed N      of the task mix (default 1)\n";
 
 constexpr int AnswerTimeout = 60000;
@@ -148,7 +148,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const double runSeconds = options.minutes * 60.0;
-    const double warmup = options.warmup >= 0.0 ? options.warmup : std::min(120.0, runSeconds / 5.0);
+    const double warmup = options.warmup >= 0.0 ? options.warmup : std::min(600.0, runSeconds / 3.0);
 
     FieldBench bench;
     if (!bench.start()) {
