@@ -501,13 +501,7 @@ void tst_LabCableTests::interrupted_data()
 
     const auto fault = [](int nth, bool transmitter, quint8 reason) {
         return Setup([nth, transmitter, reason](SimulatedInstrument& instrument, SimulatedJig&) {
-            SimulatedInstrument* unit = &instrument;
-            LabBench::onWrite(instrument, LabBench::command(TAB), nth, [unit, transmitter, reason] {
-                if (transmitter)
-                    unit->injectTransmitterOff(reason);
-                else
-                    unit->injectSupplyManagerOff(reason);
-            });
+            LabBench::faultAtPulse(instrument, nth, transmitter, reason);
         });
     };
     QTest::newRow("7: transmitter too hot at relays 5 - 6")

@@ -140,15 +140,9 @@ void tst_LabSwitchTests::walkInterrupted_data()
         << "Can not receive frame\nThread::waitMessage, timeOut == 15, time.elapsed() >= timeOut\n[0x00000003|0x3e.0x"
         << "3 SApply" << 16;
 
-    const auto fault = [](quint8 nth, bool transmitter, quint8 reason) {
+    const auto fault = [](int nth, bool transmitter, quint8 reason) {
         return Setup([nth, transmitter, reason](SimulatedInstrument& instrument, SimulatedJig&) {
-            SimulatedInstrument* unit = &instrument;
-            LabBench::onWrite(instrument, LabBench::command(TAB), nth, [unit, transmitter, reason] {
-                if (transmitter)
-                    unit->injectTransmitterOff(reason);
-                else
-                    unit->injectSupplyManagerOff(reason);
-            });
+            LabBench::faultAtPulse(instrument, nth, transmitter, reason);
         });
     };
     QTest::newRow("12: transmitter too hot at relays 4 - 5")

@@ -162,6 +162,17 @@ std::function<bool(const QCanBusFrame&)> command(quint8 code)
     };
 }
 
+void faultAtPulse(SimulatedInstrument& instrument, int nth, bool transmitter, quint8 reason)
+{
+    SimulatedInstrument* unit = &instrument;
+    onWrite(instrument, command(Hardware::Transmitter::Command::TAB), nth, [unit, transmitter, reason] {
+        if (transmitter)
+            unit->injectTransmitterOff(reason);
+        else
+            unit->injectSupplyManagerOff(reason);
+    });
+}
+
 void fitReceivers(SimulatedInstrument& instrument)
 {
     SimulatedField::fitReceivers(instrument);

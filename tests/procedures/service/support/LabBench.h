@@ -55,6 +55,9 @@ void checkWaits(const SimulatedInstrument& instrument, const QList<Wait>& waits)
 void onWrite(SimulatedInstrument& instrument, const std::function<bool(const QCanBusFrame&)>& which, int nth,
              const std::function<void()>& action);
 std::function<bool(const QCanBusFrame&)> command(quint8 code);
+// Inside the write of the nth positive pulse (TAB), the transmitter (TOff)
+// or the supply manager (SMOff) reports a fault with the reason.
+void faultAtPulse(SimulatedInstrument& instrument, int nth, bool transmitter, quint8 reason);
 
 // The receivers' registers and the server's factors as an initialisation
 // leaves them (the simulated field's factors).
