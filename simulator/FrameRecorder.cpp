@@ -8,9 +8,23 @@ constexpr int AnyCode = -1;
 
 void FrameRecorder::record(qint64 time, RecordedFrame::Direction direction, const QCanBusFrame& frame, bool accepted)
 {
+    if (!m_keeping)
+        return;
     m_records.append(RecordedFrame{time, direction, frame, accepted});
     if (m_records.size() > Capacity)
         m_records.remove(0, m_records.size() - Capacity + Capacity / 10);
+}
+
+void FrameRecorder::setKeeping(bool keeping)
+{
+    m_keeping = keeping;
+    if (!keeping)
+        m_records = QVector<RecordedFrame>();
+}
+
+bool FrameRecorder::keeping() const
+{
+    return m_keeping;
 }
 
 void FrameRecorder::clear()

@@ -31,6 +31,10 @@ public:
     static constexpr int Capacity = 100000;
 
     void record(qint64 time, RecordedFrame::Direction direction, const QCanBusFrame& frame, bool accepted = true);
+    // A program whose log nothing reads keeps none (tests and the fault
+    // campaign read theirs).
+    void setKeeping(bool keeping);
+    bool keeping() const;
     void clear();
 
     const QVector<RecordedFrame>& records() const;
@@ -45,4 +49,5 @@ private:
     QVector<QCanBusFrame> frames(RecordedFrame::Direction direction, int code) const;
 
     QVector<RecordedFrame> m_records;
+    bool m_keeping = true;
 };

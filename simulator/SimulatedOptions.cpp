@@ -179,6 +179,9 @@ SimulatedInstrument* SimulatedOptions::makeInstrument(const std::shared_ptr<Simu
     SimulatedField::fitReceivers(*instrument);
     // Samples come at the receivers' own rate, as on the real line.
     instrument->setSamplePacing(SamplePacing::AtRate);
+    // Nothing in the program reads the frame log: kept, it would grow with
+    // every task.
+    instrument->frameLog().setKeeping(false);
     return instrument;
 }
 

@@ -99,6 +99,16 @@ void Thread::markHandOver()
     HandOverAnnotations::release(this);
 }
 
+void Thread::markRunEnd()
+{
+    HandOverAnnotations::release(static_cast<const QThread*>(this));
+}
+
+void Thread::seeRunEnd(const QThread* thread)
+{
+    HandOverAnnotations::acquire(thread);
+}
+
 Thread::HandOver::HandOver(Thread* writer)
     : m_writer(writer)
 {

@@ -60,6 +60,12 @@ public:
         Thread* m_writer;
     };
 
+    // Called on the main thread once a thread has finished, before it is
+    // deleted: Qt orders a thread's end before wait() returns with a lock the
+    // thread sanitizer cannot see; this shows it that what the thread wrote
+    // up to markRunEnd() came first. Nothing in a build without the sanitizer.
+    static void seeRunEnd(const QThread* thread);
+
 signals:
     void s_writeCanBusFrame(const QCanBusFrame& canBusFrame);
 
@@ -67,6 +73,8 @@ protected:
     // Right before a queued signal whose main-thread slot reads what this
     // thread wrote (its report, its error text); see HandOver.
     void markHandOver();
+    // Last in run(); see seeRunEnd().
+    void markRunEnd();
 
     QString m_error;
 

@@ -51,6 +51,7 @@ void UsualThread::runTask(Report& report, const std::function<bool()>& procedure
         emit s_error(m_error);
     else
         emit s_report(&report);
+    markRunEnd();
 }
 
 unsigned char UsualThread::newCommandIdentifier() const

@@ -54,6 +54,8 @@ Core::~Core()
             // install its language.
             QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
         }
+        // Destroyed with this object, as children.
+        Thread::seeRunEnd(thread);
     }
     m_records.clear();
 }
@@ -203,6 +205,7 @@ void Core::on_crashFinished()
     if (m_crashThread == nullptr || sender() != m_crashThread)
         return;
     m_crashThread->wait();
+    Thread::seeRunEnd(m_crashThread);
     m_crashThread->deleteLater();
     m_crashThread = nullptr;
 }

@@ -47,12 +47,13 @@ void CrashThread::run()
     if (ToolBoard::on()) {
         sendCommand(0, 1, Hardware::Transmitter::Command::TStop, RecoveryCommandIdentifier, QByteArray());
         sendCommand(0, AllReceivers, Hardware::Receiver::Command::RStop, QByteArray());
-        return;
+    } else {
+        if (transmitter() && transmitterController() && switches())
+            receivers();
+        externalSwitches();
+        setState(Idle);
     }
-    if (transmitter() && transmitterController() && switches())
-        receivers();
-    externalSwitches();
-    setState(Idle);
+    markRunEnd();
 }
 
 bool CrashThread::exchange(quint8 hub, quint8 hardwareIdentifier, quint8 command, quint8 reply)

@@ -1,5 +1,7 @@
 #include "server/ThreadDeleter.h"
 
+#include "bus/Thread.h"
+
 #include <QThread>
 
 ThreadDeleter::ThreadDeleter(QObject* parent)
@@ -18,8 +20,7 @@ void ThreadDeleter::deleteThread(QThread* thread)
     connect(thread, &QThread::finished, this, &ThreadDeleter::on_finished);
     if (thread->isFinished()) {
         // It is past its run: the wait cannot meet a frame hand-over.
-        thread->wait();
-        thread->deleteLater();
+        disposeFinished(thread);
     }
 }
 
@@ -28,6 +29,12 @@ void ThreadDeleter::on_finished()
     QThread* thread = qobject_cast<QThread*>(sender());
     if (thread == nullptr)
         qBadAlloc();
+    disposeFinished(thread);
+}
+
+void ThreadDeleter::disposeFinished(QThread* thread)
+{
     thread->wait();
+    Thread::seeRunEnd(thread);
     thread->deleteLater();
 }

@@ -15,4 +15,7 @@ public:
 
     void deleteThread(QThread* thread);
     void on_finished();
+
+private:
+    static void disposeFinished(QThread* thread);
 };

@@ -38,12 +38,14 @@ void Translate::translate(unsigned char locale)
         replaceTranslator(locale);
         return;
     }
-    static const char order = 0;
+    // An order for this call alone: with one for the whole process, a call
+    // would seem to follow whatever another thread's call wrote before it.
+    const char order = 0;
     HandOverAnnotations::release(&order);
     HandOverAnnotations::ignoreWritesBegin();
     QMetaObject::invokeMethod(
         application,
-        [locale] {
+        [locale, &order] {
             HandOverAnnotations::acquire(&order);
             replaceTranslator(locale);
             HandOverAnnotations::release(&order);

@@ -37,6 +37,7 @@ private slots:
     void rawFramesArriveAsGiven();
     void frameLogKeepsBothDirections();
     void frameLogDropsItsOldestWhenFull();
+    void frameLogNotKeptHoldsNothing();
     void errorFrameIsInterpreted();
 };
 
@@ -294,6 +295,20 @@ void tst_SimulatedInstrument::frameLogDropsItsOldestWhenFull()
     QCOMPARE(log.records().last().time, qint64(FrameRecorder::Capacity));
     // Still in order, with nothing lost in between.
     QCOMPARE(log.records().first().time, qint64(FrameRecorder::Capacity - log.records().size() + 1));
+}
+
+void tst_SimulatedInstrument::frameLogNotKeptHoldsNothing()
+{
+    InstrumentBench bench;
+    QVERIFY(bench.command(0, 1, Transmitter::Command::TStop, 0xFF));
+    QVERIFY(bench.waitForFrames(1));
+    bench.instrument().frameLog().setKeeping(false);
+    QVERIFY(bench.instrument().frameLog().records().isEmpty());
+
+    // The units still answer; only the log stays empty.
+    QVERIFY(bench.command(0, 2, General::Command::Ping, 3));
+    QVERIFY(bench.waitForFrames(2));
+    QVERIFY(bench.instrument().frameLog().records().isEmpty());
 }
 
 void tst_SimulatedInstrument::errorFrameIsInterpreted()

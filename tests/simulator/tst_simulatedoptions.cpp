@@ -368,6 +368,7 @@ void tst_SimulatedOptions::instrumentStandsOnTheEnvironment()
 
     QCOMPARE(instrument->environment(), environment);
     QCOMPARE(instrument->samplePacing(), SamplePacing::AtRate);
+    QVERIFY(!instrument->frameLog().keeping());
     QCOMPARE(instrument->receiver(4)->calibrationFactor(), SimulatedField::OutputCurrentFactor);
     for (quint8 receiver = 5; receiver <= 7; ++receiver)
         QCOMPARE(instrument->receiver(receiver)->calibrationFactor(), SimulatedField::InputVoltageFactor);
