@@ -115,7 +115,7 @@ fi
 started=$(date +%s)
 status=0
 # Every test sets its own time-out; --timeout covers one that does not.
-(cd "$BUILD_DIR" && ctest --output-on-failure --timeout 300 -j"$(nproc)" "${exclude[@]}" "$@") || status=$?
+(cd "$BUILD_DIR" && ctest --output-on-failure --no-tests=error --timeout 300 -j"$(nproc)" "${exclude[@]}" "$@") || status=$?
 test_time=$(seconds_since "$started")
 echo "armhf: install ${install_time} s, build ${build_time} s, tests ${test_time} s"
 exit "$status"

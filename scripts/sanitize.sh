@@ -42,4 +42,4 @@ if [ "${1:-}" = "--campaign" ]; then
     exec "$BUILD_DIR/campaign/measurement-campaign" "$@"
 fi
 cd "$BUILD_DIR"
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"

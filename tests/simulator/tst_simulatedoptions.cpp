@@ -26,6 +26,13 @@ QString programPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../simulator/measurement-server-simulated");
 }
 
+#ifdef MS_CROSS_BUILD
+// The options are then checked in the test's process alone.
+constexpr char NoChildInCrossBuild[] =
+    "not started as a child process in the cross build: under the user-mode emulator the child is not the "
+    "program it seems to be, and stopping it could signal every process of the machine";
+#endif
+
 struct Run
 {
     bool started = false;
@@ -39,13 +46,6 @@ struct Run
 Run runProgram(const QStringList& arguments)
 {
     Run run;
-#ifdef MS_CROSS_BUILD
-    // Under the user-mode emulator a child process is not what it seems (it
-    // cannot run the target's program, and stopping it may signal others):
-    // the options are checked in the process alone.
-    Q_UNUSED(arguments)
-    return run;
-#endif
     QProcess process;
     process.start(programPath(), arguments);
     if (!process.waitForStarted(Patience))
@@ -264,9 +264,11 @@ void tst_SimulatedOptions::badCommandLines()
 
     // The program says so in one line and stops before it listens.
     QVERIFY2(QFileInfo(programPath()).isExecutable(), qPrintable(programPath()));
+#ifdef MS_CROSS_BUILD
+    QSKIP(NoChildInCrossBuild);
+#endif
     const Run run = runProgram(arguments);
-    if (!run.started)
-        QSKIP("The program cannot be started on this machine (a cross build without an emulator for it)");
+    QVERIFY2(run.started, "the program did not start");
     QCOMPARE(run.exitCode, SimulatedOptions::UsageError);
     QCOMPARE(QString::fromUtf8(run.err), QStringLiteral("measurement-server-simulated: ") + line + '\n');
     QVERIFY(run.out.isEmpty());
@@ -302,9 +304,11 @@ void tst_SimulatedOptions::helpNamesEveryOption()
     QVERIFY(help.endsWith('\n'));
 
     QVERIFY2(QFileInfo(programPath()).isExecutable(), qPrintable(programPath()));
+#ifdef MS_CROSS_BUILD
+    QSKIP(NoChildInCrossBuild);
+#endif
     const Run run = runProgram({"--help"});
-    if (!run.started)
-        QSKIP("The program cannot be started on this machine (a cross build without an emulator for it)");
+    QVERIFY2(run.started, "the program did not start");
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(QString::fromUtf8(run.out), help);
     QVERIFY(run.err.isEmpty());
