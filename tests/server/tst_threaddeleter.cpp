@@ -1,5 +1,7 @@
 #include "server/ThreadDeleter.h"
 
+#include "bus/Thread.h"
+
 #include <QPointer>
 #include <QSemaphore>
 #include <QThread>
@@ -26,6 +28,28 @@ protected:
     }
 };
 
+// Fills members as its last work, as a task thread fills its report, which
+// the deleting thread's destructor then reads.
+class WritingThread : public Thread
+{
+public:
+    QSemaphore release;
+    int number = 0;
+
+protected:
+    void run() override
+    {
+        release.acquire();
+        for (int i = 0; i < 8; ++i)
+            m_written.insert(QString::number(number * 8 + i), i);
+        m_error = QStringLiteral("written by thread %1").arg(number);
+        markRunEnd();
+    }
+
+private:
+    QMap<QString, int> m_written;
+};
+
 } // namespace
 
 class ThreadDeleterTest : public QObject
@@ -36,6 +60,7 @@ private slots:
     void finishedThreadIsDeletedLater();
     void runningThreadIsDeletedOnceItHasFinished();
     void threadFinishingWhileItIsDisposedOfIsStillDeleted();
+    void whatAThreadWroteIsSeenBeforeItsDeletion();
     void nullThreadIsIgnored();
 };
 
@@ -83,6 +108,44 @@ void ThreadDeleterTest::threadFinishingWhileItIsDisposedOfIsStillDeleted()
     }
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(threads.cbegin(), threads.cend(),
                                          [](const QPointer<HeldThread>& thread) { return thread.isNull(); }),
+                             20000);
+}
+
+void ThreadDeleterTest::whatAThreadWroteIsSeenBeforeItsDeletion()
+{
+    // Under the thread sanitizer: the order between a thread's last writes
+    // and its deletion runs through Qt's locks, which it cannot see; without
+    // the thread's end shown to it, the destructors' reads are reported. The
+    // main thread only looks at isFinished() meanwhile, so that nothing else
+    // it does (a wait that blocks, an event loop woken by a thread) orders
+    // the two by chance.
+    ThreadDeleter deleter;
+    QList<QPointer<WritingThread>> threads;
+    for (int i = 0; i < 100; ++i) {
+        auto* thread = new WritingThread;
+        thread->number = i;
+        threads.append(thread);
+        thread->start();
+    }
+    // Half are disposed of while they run, half once they have finished.
+    for (int i = 0; i < threads.size(); i += 2)
+        deleter.deleteThread(threads.at(i));
+    for (const QPointer<WritingThread>& thread : threads)
+        thread->release.release();
+    QElapsedTimer clock;
+    clock.start();
+    const auto finished = [&threads] {
+        return std::all_of(threads.cbegin(), threads.cend(),
+                           [](const QPointer<WritingThread>& thread) { return thread->isFinished(); });
+    };
+    while (!finished()) {
+        QVERIFY(clock.elapsed() < 20000);
+        QThread::yieldCurrentThread();
+    }
+    for (int i = 1; i < threads.size(); i += 2)
+        deleter.deleteThread(threads.at(i));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(threads.cbegin(), threads.cend(),
+                                         [](const QPointer<WritingThread>& thread) { return thread.isNull(); }),
                              20000);
 }
 
