@@ -87,8 +87,11 @@ void SimulatedHub::setTransmitterControllerPresent(bool present)
         return;
     if (present) {
         m_transmitterController = add(std::make_unique<SimulatedTransmitterController>());
+        // Its voltage reading samples beside the receivers, last by identifier.
+        m_receivers.append(&m_transmitterController->voltageReading());
         return;
     }
+    m_receivers.removeOne(&m_transmitterController->voltageReading());
     m_units.erase(std::find_if(m_units.begin(), m_units.end(),
                                [this](const std::unique_ptr<SimulatedUnit>& unit) {
                                    return unit.get() == m_transmitterController;

@@ -37,7 +37,8 @@ public:
     SimulatedSwitchBlock* switchBlock(quint8 hardwareIdentifier) const;
     // Main unit only; null elsewhere.
     SimulatedTransmitter* transmitter() const { return m_transmitter; }
-    // Ascending hardware identifiers; empty on an electrode hub.
+    // Ascending hardware identifiers, the transmitter controller's voltage
+    // reading (0xEF) last while one is fitted; empty on an electrode hub.
     const QVector<SimulatedReceiver*>& receivers() const { return m_receivers; }
     SimulatedReceiver* receiver(quint8 hardwareIdentifier) const;
     // Electrode hubs only.

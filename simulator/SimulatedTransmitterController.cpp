@@ -7,7 +7,7 @@ namespace Command = Hardware::TransmitterController::Command;
 namespace Message = Hardware::TransmitterController::Message;
 
 SimulatedTransmitterController::SimulatedTransmitterController()
-    : SimulatedUnit(0, HardwareIdentifier, DefaultFirmware)
+    : SimulatedUnit(0, HardwareIdentifier, DefaultFirmware), m_voltageReading(HardwareIdentifier)
 {
 }
 
@@ -20,6 +20,7 @@ void SimulatedTransmitterController::powerUp()
 {
     m_on = false;
     m_output = Output::Off;
+    m_voltageReading.powerUp();
 }
 
 std::optional<SimulatedMessage> SimulatedTransmitterController::execute(const SimulatedCommand& command)
@@ -49,5 +50,9 @@ std::optional<SimulatedMessage> SimulatedTransmitterController::execute(const Si
     default:
         break;
     }
-    return std::nullopt;
+    // The reading shares the address, so its replies come from 0xEF too.
+    QByteArray payload;
+    SimulatedPayload::appendByte(payload, command.code);
+    SimulatedPayload::appendByte(payload, command.commandIdentifier);
+    return m_voltageReading.receive(payload + command.arguments);
 }

@@ -46,6 +46,7 @@ private slots:
     void supplyResetPowersTheHubUpAfresh();
     void electrodeHubsComeAndGo();
     void transmitterControllerAnswersOnlyWhenFitted();
+    void transmitterControllerSamplesItsOutputVoltage();
 };
 
 void tst_SimulatedUnits::replies_data()
@@ -494,6 +495,41 @@ void tst_SimulatedUnits::transmitterControllerAnswersOnlyWhenFitted()
     QVERIFY(bench.command(0, 0xEF, TransmitterController::Command::TCStop, 5));
     QVERIFY(bench.fence());
     QVERIFY(bench.received().isEmpty());
+}
+
+void tst_SimulatedUnits::transmitterControllerSamplesItsOutputVoltage()
+{
+    InstrumentBench bench;
+    QVERIFY(bench.instrument().receiver(0xEF) == nullptr);
+    bench.instrument().setTransmitterControllerPresent(true);
+    SimulatedReceiver* reading = bench.instrument().receiver(0xEF);
+    QVERIFY(reading == &bench.instrument().transmitterController()->voltageReading());
+    reading->setRateStatus(1);
+    reading->setSamples([](quint16 index) { return index == 0 ? 70000 : -70000; });
+
+    const auto b = &InstrumentBench::bytes;
+    QVERIFY(bench.command(0, 0xEF, Receiver::Command::RSet, 1, b({1})));
+    QVERIFY(bench.command(0, 0xEF, Receiver::Command::RRate, 2, b({1})));
+    QVERIFY(bench.write(InstrumentBench::broadcastFrame(b({Receiver::Command::RStart, 0, 2}))));
+    QVERIFY(bench.fence());
+
+    // The reading answers from the controller's address and leaves the
+    // controller itself off.
+    QVERIFY(reading->on());
+    QCOMPARE(int(reading->rate()), 1);
+    QVERIFY(!bench.instrument().transmitterController()->on());
+    const QVector<QCanBusFrame>& frames = bench.received();
+    QCOMPARE(frames.size(), 4);
+    for (const QCanBusFrame& frame : frames)
+        QCOMPARE(frame.frameId(), 239u);
+    QCOMPARE(frames.at(0).payload(), b({Receiver::Message::ReRSet, 1}));
+    QCOMPARE(frames.at(1).payload(), b({Receiver::Message::ReRRate, 2, 1}));
+    QCOMPARE(frames.at(2).payload(), b({Receiver::Message::RSample, 0x01, 0x11, 0x70}));
+    QCOMPARE(frames.at(3).payload(), b({Receiver::Message::RSample, 0xFE, 0xEE, 0x90}));
+
+    bench.instrument().setTransmitterControllerPresent(false);
+    QVERIFY(bench.instrument().receiver(0xEF) == nullptr);
+    QCOMPARE(bench.instrument().receivers().size(), 4);
 }
 
 QTEST_GUILESS_MAIN(tst_SimulatedUnits)

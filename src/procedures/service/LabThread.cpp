@@ -280,9 +280,3 @@ void LabThread::setPairNote(unsigned char hub, unsigned char first, unsigned cha
                                       .arg(HubElectrode(hub, first).toString(extended),
                                            HubElectrode(hub, second).toString(extended)));
 }
-
-QString LabThread::notBuilt(const char* method)
-{
-    return Hardware::ServerSide::Error::UnknownError() + QStringLiteral("\n")
-           + QStringLiteral("LabThread::%1, not built").arg(QLatin1String(method));
-}

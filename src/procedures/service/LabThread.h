@@ -113,8 +113,6 @@ private:
     // The two relays on row 0 driven both ways with a burst each; the
     // current is half the difference of the two means, as a magnitude.
     bool readPairCurrent(uchar hub, uchar first, uchar second, ushort samples, float& current);
-    // The error text of a system test that is not built yet.
-    static QString notBuilt(const char* method);
 
     LabTask m_labTask;
     LabReport m_labReport;

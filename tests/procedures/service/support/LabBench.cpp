@@ -34,6 +34,9 @@ QString nameOf(quint8 code)
         {Hardware::Transmitter::Command::TDischarge, QStringLiteral("TDischarge")},
         {Hardware::Transmitter::Command::TStop, QStringLiteral("TStop")},
         {Hardware::TransmitterController::Command::TCSet, QStringLiteral("TCSet")},
+        {Hardware::TransmitterController::Command::TCAB, QStringLiteral("TCAB")},
+        {Hardware::TransmitterController::Command::TCBA, QStringLiteral("TCBA")},
+        {Hardware::TransmitterController::Command::TCStop, QStringLiteral("TCStop")},
         {Hardware::Switch::Command::SCfg, QStringLiteral("SCfg")},
         {Hardware::Switch::Command::SApply, QStringLiteral("SApply")},
         {Hardware::Switch::Command::SReset, QStringLiteral("SReset")},
@@ -109,6 +112,27 @@ QStringList commands(const SimulatedInstrument& instrument)
         start = next;
     }
     return lines;
+}
+
+QList<QStringList> steps(const SimulatedInstrument& instrument, const QList<QStringList>& expected)
+{
+    QStringList lines;
+    for (const QCanBusFrame& frame : instrument.frameLog().written()) {
+        if (!isRecoveryFrame(frame))
+            lines.append(shown(frame));
+    }
+    QList<QStringList> cut;
+    for (const QStringList& step : expected) {
+        if (lines.isEmpty())
+            break;
+        QStringList taken = lines.mid(0, step.size());
+        lines = lines.mid(taken.size());
+        taken.sort();
+        cut.append(taken);
+    }
+    if (!lines.isEmpty())
+        cut.append(lines);
+    return cut;
 }
 
 qint64 gap(const SimulatedInstrument& instrument, const QString& from, const QString& to)

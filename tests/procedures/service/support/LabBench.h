@@ -31,6 +31,11 @@ QString shown(const QCanBusFrame& frame);
 // Set forms visit their units in hash order, so a run of one command with
 // the same arguments to different units is listed by hardware identifier.
 QStringList commands(const SimulatedInstrument& instrument);
+// The frames written, the recovery's left out, cut into steps of the sizes
+// of the expected ones, each sorted: a set form visits its units in hash
+// order, also where its units overlap the step before, as in "ef Ping"
+// followed by the set {4, ef}. What follows the last step is one step more.
+QList<QStringList> steps(const SimulatedInstrument& instrument, const QList<QStringList>& expected);
 // The configure command of the set form, to the switch whose range holds
 // the relay: "2 SCfg 01 05".
 QString configure(uint row, uint relay);

@@ -62,10 +62,15 @@ void BusBench::dispose()
 
 bool BusBench::run(ProcedureThread& thread)
 {
+    return run(thread, [&thread] { return thread.done(); });
+}
+
+bool BusBench::run(UsualThread& thread, const std::function<bool()>& done)
+{
     attach(&thread);
     thread.start();
     // The event loop keeps running: every hand-over needs the main thread.
-    const bool finished = QTest::qWaitFor([&] { return thread.done() && m_reports + m_errors > 0; }, RunLimit);
+    const bool finished = QTest::qWaitFor([&] { return done() && m_reports + m_errors > 0; }, RunLimit);
     if (!finished)
         return false;
     // Past run(), the thread still winds down inside QThread.

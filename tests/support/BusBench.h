@@ -8,9 +8,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class Report;
 class Thread;
 class ProcedureThread;
+class UsualThread;
 
 // Plays the task core's part for one worker thread: writes the frames the
 // thread hands over to the simulated instrument, stores each result in the
@@ -38,6 +41,9 @@ public:
     // Attaches the thread, starts it and runs the event loop until it has
     // finished and its outcome has arrived.
     bool run(ProcedureThread& thread);
+    // The same for any task thread; done tells that its run() has returned,
+    // and reading it must order what the thread wrote before the reader.
+    bool run(UsualThread& thread, const std::function<bool()>& done);
 
     // What the thread handed over, in order, and whether each was written.
     const QList<QCanBusFrame>& handedOver() const;
