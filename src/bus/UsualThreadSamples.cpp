@@ -38,7 +38,9 @@ bool UsualThread::rxGet(ReceiversData& data, unsigned short timeOut, bool conver
         for (const QCanBusFrame& frame : frames) {
             const unsigned char hardwareIdentifier = static_cast<unsigned char>(frame.frameId() & 0xFFu);
             const QByteArray payload = frame.payload();
-            if (!Assistant::validateReceiverHardwareIdentifier(hardwareIdentifier)
+            // The transmitter controller, which samples its output voltage
+            // like a receiver, is taken when the set names it.
+            if (!(Assistant::validateReceiverHardwareIdentifier(hardwareIdentifier) || data.expects(hardwareIdentifier))
                 || payload.size() != SamplePayloadSize
                 || PayloadBytes::byteAt(payload, 0) != Hardware::Receiver::Message::RSample)
                 continue;

@@ -67,6 +67,7 @@ private slots:
     void wrongCounts();
     void nothingArrives();
     void ignoredFrames();
+    void controllerSamplesInTheSet();
 };
 
 void tst_Samples::init()
@@ -248,6 +249,7 @@ void tst_Samples::ignoredFrames()
         frame(4, {0x4B, 0x00, 0x00, 0x03}),       // another code
         frame(8, {0x4A, 0x00, 0x00, 0x04}),       // no receiver
         frame(104, {0x4A, 0x00, 0x00, 0x05}),     // unit 4 of hub 1
+        sample(0xEF, 6),                          // the controller, not in the set
         sample(4, 11),
         sample(6, 66), // started but not collected
         sample(4, 12),
@@ -257,6 +259,27 @@ void tst_Samples::ignoredFrames()
     QVERIFY(bench.run(thread));
     QVERIFY(collected);
     QCOMPARE(data.receiverData(4), (Samples{11.0f, 12.0f}));
+}
+
+void tst_Samples::controllerSamplesInTheSet()
+{
+    // The transmitter controller's laboratory test collects its output
+    // voltage beside the output current.
+    Factors::instance()->addHardwareIdentifierFactor(4, 0.5f);
+    Factors::instance()->addHardwareIdentifierFactor(0xEF, 2.0f);
+    BusBench bench;
+    ReceiversData data(Identifiers{4, 0xEF}, 2);
+    bool collected = false;
+    ProcedureThread thread([&](ProcedureThread& self) {
+        collected = self.rxGet(data, Patient, true);
+        return collected;
+    });
+    bench.attach(&thread);
+    thread.updateCanBusFrameBuffer({sample(0xEF, 100), sample(4, 10), sample(0xEF, -100), sample(4, 12)});
+    QVERIFY(bench.run(thread));
+    QVERIFY(collected);
+    QCOMPARE(data.receiverData(4), (Samples{5.0f, 6.0f}));
+    QCOMPARE(data.receiverData(0xEF), (Samples{200.0f, -200.0f}));
 }
 
 QTEST_GUILESS_MAIN(tst_Samples)
