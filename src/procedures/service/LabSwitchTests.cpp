@@ -6,6 +6,7 @@
 #include "model/Functions.h"
 #include "model/Hardware.h"
 #include "model/Settings.h"
+#include "procedures/service/RelayPairWalk.h"
 
 // The relay walks of tests 9 and 12 close two adjacent relays, drive one
 // positive pulse through them and look at what receivers 5 and 7 see: the
@@ -69,19 +70,11 @@ bool LabThread::prepareSwitchWalk(bool quick)
 bool LabThread::walkPairs(uchar hub, ushort cycles, const PairStep& step)
 {
     const bool extended = Hubs::instance()->extended();
-    for (ushort cycle = 1; cycle <= cycles; ++cycle) {
-        for (uchar relay = 0; relay < LastRelay; ++relay) {
-            setPairNote(hub, relay, static_cast<uchar>(relay + 1), extended);
-            if (!step(cycle, true, relay, static_cast<uchar>(relay + 1)))
-                return false;
-        }
-        for (uchar relay = LastRelay; relay > 0; --relay) {
-            setPairNote(hub, static_cast<uchar>(relay - 1), relay, extended);
-            if (!step(cycle, false, static_cast<uchar>(relay - 1), relay))
-                return false;
-        }
-    }
-    return true;
+    return RelayPairWalk::walk(cycles, [this, hub, extended, &step](ushort cycle, bool forward, uchar lower,
+                                                                    uchar upper) {
+        setPairNote(hub, lower, upper, extended);
+        return step(cycle, forward, lower, upper);
+    });
 }
 
 bool LabThread::readThroughPair(uchar hub, const QSet<uchar>& expected, SwitchResults& results, bool& failed)
