@@ -5,7 +5,6 @@
 #include "messages/Hubs.h"
 #include "model/Functions.h"
 #include "model/Hardware.h"
-#include "model/Settings.h"
 #include "procedures/service/RelayPairWalk.h"
 
 // The relay walks of tests 9 and 12 close two adjacent relays, drive one
@@ -46,25 +45,9 @@ QSet<unsigned char> expectedOfRow(unsigned char row)
 bool LabThread::prepareSwitchWalk(bool quick)
 {
     const QSet<unsigned char> on = onSet();
-    if (!response() || !rxSet(on, true) || !rxSet(offSet(), false))
-        return false;
-    bool status = false;
-    if (!rxRate(on, Settings::instance()->sixtySamplesPerSecond(), status))
-        return false;
-    if (status)
-        delay(RateSettle);
-    if (!rxSwap(on, false))
-        return false;
-    delay(SwitchSettle);
-    if (!reset())
-        return false;
-    if (quick)
-        delay(SwitchSettle);
-    if (!txSet(WalkVoltageIndex, status))
-        return false;
-    if (status)
-        delay(StatusSettle);
-    return true;
+    return response() && rxSet(on, true) && rxSet(offSet(), false) && rateAndSettle(on) && rxSwap(on, false)
+           && delay(SwitchSettle) && reset() && (!quick || delay(SwitchSettle))
+           && setVoltageAndSettle(WalkVoltageIndex);
 }
 
 bool LabThread::walkPairs(uchar hub, ushort cycles, const PairStep& step)
