@@ -3,7 +3,6 @@
 #include "bus/Assistant.h"
 #include "bus/ReceiversData.h"
 #include "model/Hardware.h"
-#include "model/Settings.h"
 
 // Each test works one kind of unit on its own and judges nothing: it ends
 // with "OK" (test 2 with its samples) unless a bus operation fails.
@@ -18,13 +17,8 @@ constexpr unsigned short GarlandSamples = 25;
 void LabThread::moduleReceiverGarlandTest()
 {
     const QSet<unsigned char>& receivers = Assistant::inputVoltageReceiversHardwareIdentifiers();
-    if (!hardResponse(MainUnit, receivers) || !rxSet(receivers, false))
+    if (!hardResponse(MainUnit, receivers) || !rxSet(receivers, false) || !rateAndSettle(receivers))
         return;
-    bool status = false;
-    if (!rxRate(receivers, Settings::instance()->sixtySamplesPerSecond(), status))
-        return;
-    if (status)
-        delay(RateSettle);
     const unsigned short burst = Assistant::measurementTimeout(GarlandSamples);
     // In ascending order, one at a time; the samples are left in the buffer.
     for (const unsigned char receiver : Hardware::Receiver::InputVoltage::Property::HardwareIdentifiers) {
@@ -55,13 +49,13 @@ void LabThread::moduleReceiverTest(uchar hardwareIdentifier, ushort samples, boo
         return;
     if (!rxSet(hardwareIdentifier, true))
         return;
-    bool status = false;
-    const bool rated = hz500 ? rxRate500(hardwareIdentifier, status)
-                             : rxRate(hardwareIdentifier, Settings::instance()->sixtySamplesPerSecond(), status);
-    if (!rated)
+    if (hz500) {
+        bool status = false;
+        if (!rxRate500(hardwareIdentifier, status) || (status && !delay(RateSettle)))
+            return;
+    } else if (!rateAndSettle({hardwareIdentifier})) {
         return;
-    if (status)
-        delay(RateSettle);
+    }
     if (!rxStart(samples) || !rxGet(data, timeOut, convert))
         return;
     m_labReport.setSamples(data.receiverData(hardwareIdentifier));
@@ -151,34 +145,26 @@ void LabThread::moduleToggleTest(uchar hub, uchar hardwareIdentifier, ushort cyc
 
 void LabThread::moduleTransmitterControllerTest(ushort pulse, ushort pause, ushort cycles)
 {
-    if (!hardResponse(MainUnit, TransmitterControllerIdentifier))
+    const auto switchAndSettle = [this](bool on) {
+        bool status = false;
+        return tcSet(on, status) && (!status || delay(StatusSettle));
+    };
+    if (!hardResponse(MainUnit, TransmitterControllerIdentifier) || !switchAndSettle(true))
         return;
-    bool status = false;
-    if (!tcSet(true, status))
-        return;
-    if (status)
-        delay(StatusSettle);
     for (ushort cycle = 0; cycle < cycles; ++cycle) {
         if (!tcPositive() || !delay(pulse) || !tcStop() || !delay(pause) || !tcNegative() || !delay(pulse)
             || !tcStop() || !delay(pause))
             return;
     }
-    if (!tcSet(false, status))
+    if (!switchAndSettle(false))
         return;
-    if (status)
-        delay(StatusSettle);
     m_labReport.setText(m_ok);
 }
 
 void LabThread::moduleTransmitterTest(ushort pulse, ushort pause, ushort voltageIndex, ushort cycles)
 {
-    if (!hardResponse(MainUnit, TransmitterIdentifier))
+    if (!hardResponse(MainUnit, TransmitterIdentifier) || !setVoltageAndSettle(voltageIndex))
         return;
-    bool status = false;
-    if (!txSet(voltageIndex, status))
-        return;
-    if (status)
-        delay(StatusSettle);
     for (ushort cycle = 0; cycle < cycles; ++cycle) {
         if (!txPositive() || !delay(pulse) || !txStop() || !txDischarge() || !delay(pause) || !txNegative()
             || !delay(pulse) || !txStop() || !txDischarge() || !delay(pause))

@@ -5,7 +5,7 @@
 #include "messages/Hubs.h"
 #include "model/Functions.h"
 #include "model/Hardware.h"
-#include "model/Settings.h"
+#include "procedures/service/RelayPairWalk.h"
 
 // The relay walks of tests 9 and 12 close two adjacent relays, drive one
 // positive pulse through them and look at what receivers 5 and 7 see: the
@@ -45,43 +45,19 @@ QSet<unsigned char> expectedOfRow(unsigned char row)
 bool LabThread::prepareSwitchWalk(bool quick)
 {
     const QSet<unsigned char> on = onSet();
-    if (!response() || !rxSet(on, true) || !rxSet(offSet(), false))
-        return false;
-    bool status = false;
-    if (!rxRate(on, Settings::instance()->sixtySamplesPerSecond(), status))
-        return false;
-    if (status)
-        delay(RateSettle);
-    if (!rxSwap(on, false))
-        return false;
-    delay(SwitchSettle);
-    if (!reset())
-        return false;
-    if (quick)
-        delay(SwitchSettle);
-    if (!txSet(WalkVoltageIndex, status))
-        return false;
-    if (status)
-        delay(StatusSettle);
-    return true;
+    return response() && rxSet(on, true) && rxSet(offSet(), false) && rateAndSettle(on) && rxSwap(on, false)
+           && delay(SwitchSettle) && reset() && (!quick || delay(SwitchSettle))
+           && setVoltageAndSettle(WalkVoltageIndex);
 }
 
 bool LabThread::walkPairs(uchar hub, ushort cycles, const PairStep& step)
 {
     const bool extended = Hubs::instance()->extended();
-    for (ushort cycle = 1; cycle <= cycles; ++cycle) {
-        for (uchar relay = 0; relay < LastRelay; ++relay) {
-            setPairNote(hub, relay, static_cast<uchar>(relay + 1), extended);
-            if (!step(cycle, true, relay, static_cast<uchar>(relay + 1)))
-                return false;
-        }
-        for (uchar relay = LastRelay; relay > 0; --relay) {
-            setPairNote(hub, static_cast<uchar>(relay - 1), relay, extended);
-            if (!step(cycle, false, static_cast<uchar>(relay - 1), relay))
-                return false;
-        }
-    }
-    return true;
+    return RelayPairWalk::walk(cycles, [this, hub, extended, &step](ushort cycle, bool forward, uchar lower,
+                                                                    uchar upper) {
+        setPairNote(hub, lower, upper, extended);
+        return step(cycle, forward, lower, upper);
+    });
 }
 
 bool LabThread::readThroughPair(uchar hub, const QSet<uchar>& expected, SwitchResults& results, bool& failed)
