@@ -145,18 +145,14 @@ void LabThread::moduleToggleTest(uchar hub, uchar hardwareIdentifier, ushort cyc
 
 void LabThread::moduleTransmitterControllerTest(ushort pulse, ushort pause, ushort cycles)
 {
-    const auto switchAndSettle = [this](bool on) {
-        bool status = false;
-        return tcSet(on, status) && (!status || delay(StatusSettle));
-    };
-    if (!hardResponse(MainUnit, TransmitterControllerIdentifier) || !switchAndSettle(true))
+    if (!hardResponse(MainUnit, TransmitterControllerIdentifier) || !switchControllerAndSettle(true))
         return;
     for (ushort cycle = 0; cycle < cycles; ++cycle) {
         if (!tcPositive() || !delay(pulse) || !tcStop() || !delay(pause) || !tcNegative() || !delay(pulse)
             || !tcStop() || !delay(pause))
             return;
     }
-    if (!switchAndSettle(false))
+    if (!switchControllerAndSettle(false))
         return;
     m_labReport.setText(m_ok);
 }

@@ -267,6 +267,12 @@ bool LabThread::setVoltageAndSettle(unsigned short voltageIndex)
     return txSet(voltageIndex, status) && (!status || delay(StatusSettle));
 }
 
+bool LabThread::switchControllerAndSettle(bool on)
+{
+    bool status = false;
+    return tcSet(on, status) && (!status || delay(StatusSettle));
+}
+
 bool LabThread::pulseReading(ReceiversData& data, unsigned short samples, bool positive)
 {
     return (positive ? txPositive() : txNegative()) && delay(PulseSettle) && rxStart(samples)

@@ -58,6 +58,8 @@ private:
     bool rateAndSettle(const QSet<unsigned char>& receivers);
     // 10 ms more when the transmitter's status is set.
     bool setVoltageAndSettle(unsigned short voltageIndex);
+    // The transmitter controller on or off; 10 ms more when its status is set.
+    bool switchControllerAndSettle(bool on);
     // One pulse through the applied relays, positive (A to B) or negative,
     // with a burst of samples taken while it drives, converted by the
     // receiver factors; stopped and discharged afterwards.

@@ -113,15 +113,11 @@ QString meansText(const QString& ok, const Cycles& results)
 
 void LabThread::systemTransmitterControllerTest(ushort pulse, ushort pause, ushort cycles)
 {
-    const auto switchAndSettle = [this](bool on) {
-        bool status = false;
-        return tcSet(on, status) && (!status || delay(StatusSettle));
-    };
     Source source;
     // The controller reads the output voltage itself, under its own address.
     source.receivers = {OutputCurrentReceiver, TransmitterControllerIdentifier};
     source.rate = [this](const QSet<unsigned char>& receivers) { return rateAndSettle(receivers); };
-    source.set = [switchAndSettle] { return switchAndSettle(true); };
+    source.set = [this] { return switchControllerAndSettle(true); };
     source.output = [this](bool positive) { return positive ? tcPositive() : tcNegative(); };
     // The external transmitter has no discharge of its own.
     source.stop = [this] { return tcStop(); };
@@ -131,7 +127,7 @@ void LabThread::systemTransmitterControllerTest(ushort pulse, ushort pause, usho
 
     Cycles results;
     if (!hardResponse(MainUnit, TransmitterControllerIdentifier)
-        || !driveCycles(*this, source, pulse, pause, cycles, results) || !switchAndSettle(false))
+        || !driveCycles(*this, source, pulse, pause, cycles, results) || !switchControllerAndSettle(false))
         return;
     m_labReport.setText(meansText(m_ok, results));
 }
