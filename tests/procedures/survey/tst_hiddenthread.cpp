@@ -132,10 +132,15 @@ void tst_HiddenThread::refusals_data()
            "samples == 0 || samples > Hardware::Receiver::Property::MaxSamples";
     QTest::newRow("output voltage not a number")
         << normal([](Service& s) { s.outputVoltage = NaN; })
-        << "HiddenThread::validateTask, outputVoltage == nan, !qIsFinite(outputVoltage)";
+        << "HiddenThread::validateTask, outputVoltage == nan, qIsNaN(outputVoltage)";
     QTest::newRow("output voltage infinite")
         << open([](Service& s) { s.outputVoltage = Infinity; })
-        << "HiddenThread::validateTask, outputVoltage == inf, !qIsFinite(outputVoltage)";
+        << "HiddenThread::validateTask, outputVoltage == inf, "
+           "outputVoltage <= 0.0f || outputVoltage > Hardware::Transmitter::Limit::MaxVoltage";
+    QTest::newRow("output voltage minus infinite")
+        << normal([](Service& s) { s.outputVoltage = -Infinity; })
+        << "HiddenThread::validateTask, outputVoltage == -inf, "
+           "outputVoltage <= 0.0f || outputVoltage > Hardware::Transmitter::Limit::MaxVoltage";
     QTest::newRow("output voltage 0")
         << normal([](Service& s) { s.outputVoltage = 0.0f; })
         << "HiddenThread::validateTask, outputVoltage == 0, "
