@@ -69,10 +69,10 @@ bool HiddenThread::validateTask()
         return refuse(QStringLiteral("HiddenThread::validateTask, samples == %1, "
                                      "samples == 0 || samples > Hardware::Receiver::Property::MaxSamples")
                           .arg(uint(task.samples())));
-    // The comparisons below let a value that is not a number through, and
-    // its voltage index would be undefined.
-    if (!qIsFinite(task.outputVoltage()))
-        return refuse(QStringLiteral("HiddenThread::validateTask, outputVoltage == %1, !qIsFinite(outputVoltage)")
+    // The range test below refuses the infinities but lets a value that is
+    // not a number through, whose voltage index would be undefined.
+    if (qIsNaN(task.outputVoltage()))
+        return refuse(QStringLiteral("HiddenThread::validateTask, outputVoltage == %1, qIsNaN(outputVoltage)")
                           .arg(number(task.outputVoltage())));
     if (task.outputVoltage() <= 0.0f || task.outputVoltage() > Hardware::Transmitter::Limit::MaxVoltage)
         return refuse(QStringLiteral("HiddenThread::validateTask, outputVoltage == %1, "

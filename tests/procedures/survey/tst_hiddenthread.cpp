@@ -10,6 +10,7 @@
 #include "model/Hardware.h"
 #include "support/FailureChecks.h"
 #include "support/FieldBench.h"
+#include "support/FrameWaits.h"
 #include "support/TaskFrames.h"
 
 #include <QtTest>
@@ -20,6 +21,7 @@
 namespace {
 
 using Setup = std::function<void(FieldBench&)>;
+using Wait = FrameWaits::Wait;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Infinity = std::numeric_limits<float>::infinity();
@@ -132,10 +134,15 @@ void tst_HiddenThread::refusals_data()
            "samples == 0 || samples > Hardware::Receiver::Property::MaxSamples";
     QTest::newRow("output voltage not a number")
         << normal([](Service& s) { s.outputVoltage = NaN; })
-        << "HiddenThread::validateTask, outputVoltage == nan, !qIsFinite(outputVoltage)";
+        << "HiddenThread::validateTask, outputVoltage == nan, qIsNaN(outputVoltage)";
     QTest::newRow("output voltage infinite")
         << open([](Service& s) { s.outputVoltage = Infinity; })
-        << "HiddenThread::validateTask, outputVoltage == inf, !qIsFinite(outputVoltage)";
+        << "HiddenThread::validateTask, outputVoltage == inf, "
+           "outputVoltage <= 0.0f || outputVoltage > Hardware::Transmitter::Limit::MaxVoltage";
+    QTest::newRow("output voltage minus infinite")
+        << normal([](Service& s) { s.outputVoltage = -Infinity; })
+        << "HiddenThread::validateTask, outputVoltage == -inf, "
+           "outputVoltage <= 0.0f || outputVoltage > Hardware::Transmitter::Limit::MaxVoltage";
     QTest::newRow("output voltage 0")
         << normal([](Service& s) { s.outputVoltage = 0.0f; })
         << "HiddenThread::validateTask, outputVoltage == 0, "
@@ -177,6 +184,8 @@ void tst_HiddenThread::measurements_data()
     // The resistance is the field's between A and B at the last burst;
     // otherwise it is not a number.
     QTest::addColumn<bool>("finite");
+    // The transmitter and the receivers report their settings as changes.
+    QTest::addColumn<bool>("changes");
 
     const Setup untouched = [](FieldBench&) {};
     const Setup shorted = [](FieldBench& bench) {
@@ -186,11 +195,13 @@ void tst_HiddenThread::measurements_data()
     };
 
     QTest::newRow("normal, 100 mV: index 1")
-        << normal([](Service& s) { s.outputVoltage = 100.0f; }) << untouched << QVector<int>{1} << 2 << 2 << true;
+        << normal([](Service& s) { s.outputVoltage = 100.0f; }) << untouched << QVector<int>{1} << 2 << 2 << true
+        << false;
     QTest::newRow("normal, 50 mV: index 0, nothing flows")
         << normal([](Service& s) { s.outputVoltage = 50.0f; })
-        << Setup([](FieldBench& bench) { bench.field().setNoise(0.0); }) << QVector<int>{0} << 2 << 2 << false;
-    QTest::newRow("normal, B below A, pulse duration and target not looked at")
+        << Setup([](FieldBench& bench) { bench.field().setNoise(0.0); }) << QVector<int>{0} << 2 << 2 << false
+        << false;
+    QTest::newRow("normal, B below A, pulse duration and target not looked at, settings changed")
         << normal([](Service& s) {
                s.a = 20;
                s.b = 11;
@@ -198,24 +209,24 @@ void tst_HiddenThread::measurements_data()
                s.targetResistance = 0.0f;
                s.outputVoltage = 2500.0f;
            })
-        << untouched << QVector<int>{20} << 2 << 2 << true;
+        << untouched << QVector<int>{20} << 2 << 2 << true << true;
     QTest::newRow("normal, 500 samples")
-        << normal([](Service& s) { s.samples = 500; }) << untouched << QVector<int>{82} << 2 << 2 << true;
-    QTest::newRow("open, probe at 1.1 ohm or less: no hold")
-        << open([](Service& s) { s.a = 4; s.b = 3; }) << shorted << QVector<int>{102} << 1 << 1 << true;
-    QTest::newRow("open, hold ends at the target")
+        << normal([](Service& s) { s.samples = 500; }) << untouched << QVector<int>{82} << 2 << 2 << true << false;
+    QTest::newRow("open, probe at 1.1 ohm or less: no hold, settings changed")
+        << open([](Service& s) { s.a = 4; s.b = 3; }) << shorted << QVector<int>{102} << 1 << 1 << true << true;
+    QTest::newRow("open, hold ends at the target, settings changed")
         << open([](Service& s) {
                s.targetResistance = 1000.0f;
                s.pulseDuration = 10000;
            })
-        << untouched << QVector<int>{102, 82} << 2 << 2 << true;
+        << untouched << QVector<int>{102, 82} << 2 << 2 << true << true;
     QTest::newRow("open, 250000 mV and 1 sample: index 2047")
         << open([](Service& s) {
                s.outputVoltage = 250000.0f;
                s.samples = 1;
                s.targetResistance = 1.0f;
            })
-        << untouched << QVector<int>{102, 2047} << 2 << 2 << true;
+        << untouched << QVector<int>{102, 2047} << 2 << 2 << true << false;
     QTest::newRow("open, hold runs its whole duration on a drying contact")
         << open([](Service& s) {
                s.pulseDuration = 300;
@@ -225,7 +236,7 @@ void tst_HiddenThread::measurements_data()
                // Half an ohm more every millisecond.
                bench.field().setContactCourseOf(8, [](qint64 nanoseconds) { return 1000.0 + 0.5e-6 * nanoseconds; });
            })
-        << QVector<int>{102, 82} << 3 << 100000 << true;
+        << QVector<int>{102, 82} << 3 << 100000 << true << false;
 }
 
 void tst_HiddenThread::measurements()
@@ -236,10 +247,17 @@ void tst_HiddenThread::measurements()
     QFETCH(int, fewestBursts);
     QFETCH(int, mostBursts);
     QFETCH(bool, finite);
+    QFETCH(bool, changes);
 
     FieldBench bench;
     QVERIFY(bench.start());
     setup(bench);
+    if (changes) {
+        bench.instrument().transmitter().setSetStatus(1);
+        for (SimulatedReceiver* receiver : bench.instrument().receivers())
+            receiver->setRateStatus(1);
+    }
+    const FrameWaits::ReportClock reported(bench);
     ReceivedFrame answer;
     QVERIFY(bench.perform(hiddenTask(0x7100, service), &answer));
     QCOMPARE(int(answer.code), int(TaskCode::Hidden));
@@ -278,6 +296,23 @@ void tst_HiddenThread::measurements()
         QVERIFY(instrument.switchBlock(0, block)->appliedConnections().isEmpty());
     for (const SimulatedReceiver* receiver : instrument.receivers())
         QCOMPARE(receiver->on(), !service.open || receiver->hardwareIdentifier() == OutputCurrentReceiver);
+
+    // The settles of the switches, the start of each pulse and the discharge
+    // after it; the open variant sets the voltage after switching, the
+    // normal one before.
+    using namespace Hardware;
+    const quint8 afterSwitching = service.open ? Transmitter::Command::TSet : Transmitter::Command::TAB;
+    QList<Wait> waits = {{Switch::Command::SReset, Receiver::Command::RSet, 10},
+                         {Switch::Command::SApply, afterSwitching, 10},
+                         {Transmitter::Command::TAB, Receiver::Command::RStart, 40},
+                         {Transmitter::Command::TDischarge, FrameWaits::AnyCommand, 20},
+                         {Switch::Command::SReset, FrameWaits::ReportSent, 10}};
+    if (!service.open)
+        waits.append({Transmitter::Command::TBA, Receiver::Command::RStart, 40});
+    if (changes)
+        waits += {{Receiver::Command::RRate, service.open ? Switch::Command::SCfg : Transmitter::Command::TSet, 100},
+                  {Transmitter::Command::TSet, service.open ? Transmitter::Command::TAB : Switch::Command::SCfg, 10}};
+    FrameWaits::checkWaits(instrument, waits, reported.time());
 }
 
 void tst_HiddenThread::failures_data()

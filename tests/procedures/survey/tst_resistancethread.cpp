@@ -11,6 +11,7 @@
 #include "model/NoteBook.h"
 #include "support/FailureChecks.h"
 #include "support/FieldBench.h"
+#include "support/FrameWaits.h"
 #include "support/TaskFrames.h"
 
 #include <QtTest>
@@ -24,6 +25,7 @@ namespace {
 using Pairs = QVector<QPair<quint8, quint8>>;
 using Contacts = QMap<quint8, double>;
 using Setup = std::function<void(FieldBench&)>;
+using Wait = FrameWaits::Wait;
 
 constexpr float NoContact = std::numeric_limits<float>::max();
 constexpr quint8 OutputCurrentReceiver = 4;
@@ -145,25 +147,28 @@ void tst_ResistanceThread::contactResistances_data()
     QTest::addColumn<Pairs>("pairs");
     // The pair whose resistance is the smallest; none: no pair drives a current.
     QTest::addColumn<Pairs>("smallest");
+    // The transmitter and the current receiver report their settings as changes.
+    QTest::addColumn<bool>("changes");
 
-    QTest::newRow("electrode 0, neighbour 1 raised")
+    QTest::newRow("electrode 0, neighbour 1 raised, settings changed")
         << 0 << Contacts{{1, 5000.0}, {16, 1300.0}, {17, 1600.0}, {32, 1900.0}} << QList<int>{}
-        << Pairs{{0, 1}, {0, 16}, {0, 17}, {0, 32}} << Pairs{{0, 16}};
+        << Pairs{{0, 1}, {0, 16}, {0, 17}, {0, 32}} << Pairs{{0, 16}} << true;
     QTest::newRow("electrode 1, neighbour 2 raised, never paired with 0")
-        << 1 << Contacts{{0, 10.0}, {2, 5000.0}} << QList<int>{} << Pairs{{1, 2}, {1, 3}} << Pairs{{1, 3}};
+        << 1 << Contacts{{0, 10.0}, {2, 5000.0}} << QList<int>{} << Pairs{{1, 2}, {1, 3}} << Pairs{{1, 3}} << false;
     QTest::newRow("electrode 5, neighbour 4 raised")
-        << 5 << Contacts{{4, 5000.0}} << QList<int>{} << Pairs{{4, 5}, {5, 6}} << Pairs{{5, 6}};
-    QTest::newRow("electrode 5, neighbour 6 raised")
-        << 5 << Contacts{{6, 5000.0}} << QList<int>{} << Pairs{{4, 5}, {5, 6}} << Pairs{{4, 5}};
+        << 5 << Contacts{{4, 5000.0}} << QList<int>{} << Pairs{{4, 5}, {5, 6}} << Pairs{{5, 6}} << false;
+    QTest::newRow("electrode 5, neighbour 6 raised, settings changed")
+        << 5 << Contacts{{6, 5000.0}} << QList<int>{} << Pairs{{4, 5}, {5, 6}} << Pairs{{4, 5}} << true;
     QTest::newRow("electrode 32, neighbour 31 raised, never paired with 33")
-        << 32 << Contacts{{31, 5000.0}, {33, 10.0}} << QList<int>{} << Pairs{{31, 32}, {30, 32}} << Pairs{{30, 32}};
+        << 32 << Contacts{{31, 5000.0}, {33, 10.0}} << QList<int>{} << Pairs{{31, 32}, {30, 32}} << Pairs{{30, 32}}
+        << false;
     QTest::newRow("electrode 33, neighbour 1 raised")
         << 33 << Contacts{{1, 5000.0}, {16, 1900.0}, {17, 1300.0}, {32, 1600.0}} << QList<int>{}
-        << Pairs{{1, 33}, {16, 33}, {17, 33}, {32, 33}} << Pairs{{17, 33}};
-    QTest::newRow("broken electrode: no current at all")
-        << 5 << Contacts{} << QList<int>{5} << Pairs{{4, 5}, {5, 6}} << Pairs{};
+        << Pairs{{1, 33}, {16, 33}, {17, 33}, {32, 33}} << Pairs{{17, 33}} << false;
+    QTest::newRow("broken electrode: no current at all, settings changed")
+        << 5 << Contacts{} << QList<int>{5} << Pairs{{4, 5}, {5, 6}} << Pairs{} << true;
     QTest::newRow("broken neighbour")
-        << 5 << Contacts{{6, 3000.0}} << QList<int>{4} << Pairs{{4, 5}, {5, 6}} << Pairs{{5, 6}};
+        << 5 << Contacts{{6, 3000.0}} << QList<int>{4} << Pairs{{4, 5}, {5, 6}} << Pairs{{5, 6}} << false;
 }
 
 void tst_ResistanceThread::contactResistances()
@@ -173,9 +178,14 @@ void tst_ResistanceThread::contactResistances()
     QFETCH(QList<int>, broken);
     QFETCH(Pairs, pairs);
     QFETCH(Pairs, smallest);
+    QFETCH(bool, changes);
 
     FieldBench bench;
     QVERIFY(bench.start());
+    if (changes) {
+        bench.instrument().transmitter().setSetStatus(1);
+        bench.instrument().receiver(OutputCurrentReceiver)->setRateStatus(1);
+    }
     SimulatedField& field = bench.field();
     for (auto contact = contacts.cbegin(); contact != contacts.cend(); ++contact)
         field.setContactResistanceOf(contact.key(), contact.value());
@@ -187,6 +197,7 @@ void tst_ResistanceThread::contactResistances()
     TaskFrames::onEveryWrite(bench.instrument(), isPositivePulse,
                              [notes](const QCanBusFrame&) { notes->append(NoteBook::instance()->note()); });
 
+    const FrameWaits::ReportClock reported(bench);
     ReceivedFrame answer;
     QVERIFY(bench.perform(resistanceTask(0x6100, 0, quint8(electrode)), &answer));
     QCOMPARE(int(answer.code), int(TaskCode::Resistance));
@@ -210,6 +221,22 @@ void tst_ResistanceThread::contactResistances()
     QVERIFY(instrument.transmitter().stopped());
     QVERIFY(instrument.transmitter().discharged());
     instrument.clearWriteFailure();
+
+    // The settles of the switches, the start of each pulse and the
+    // discharge after it.
+    using namespace Hardware;
+    QList<Wait> waits = {{Switch::Command::SReset, Transmitter::Command::TSet, 10},
+                         {Switch::Command::SApply, Transmitter::Command::TAB, 10},
+                         {Transmitter::Command::TAB, Receiver::Command::RStart, 40},
+                         {Transmitter::Command::TBA, Receiver::Command::RStart, 40},
+                         {Transmitter::Command::TDischarge, FrameWaits::AnyCommand, 20},
+                         // Between two pairs and after the last.
+                         {Switch::Command::SReset, Switch::Command::SCfg, 10},
+                         {Switch::Command::SReset, FrameWaits::ReportSent, 10}};
+    if (changes)
+        waits += {{Receiver::Command::RRate, Switch::Command::SReset, 100},
+                  {Transmitter::Command::TSet, Switch::Command::SCfg, 10}};
+    FrameWaits::checkWaits(instrument, waits, reported.time());
 }
 
 void tst_ResistanceThread::aPairThatIsNotANumberNeverBecomesTheMinimum_data()

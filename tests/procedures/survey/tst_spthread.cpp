@@ -11,6 +11,7 @@
 #include "model/Settings.h"
 #include "support/FailureChecks.h"
 #include "support/FieldBench.h"
+#include "support/FrameWaits.h"
 #include "support/TaskFrames.h"
 
 #include <QtTest>
@@ -21,6 +22,7 @@ namespace {
 
 using Channels = QMap<unsigned char, QPair<HubElectrode, HubElectrode>>;
 using Setup = std::function<void(FieldBench&)>;
+using Wait = FrameWaits::Wait;
 // A switch command as (hardware identifier, row, relay).
 using Connection = QVector<int>;
 
@@ -155,24 +157,29 @@ void tst_SpThread::selfPotentials_data()
     QTest::addColumn<int>("samples");
     QTest::addColumn<QSet<quint8>>("swapped");
     QTest::addColumn<QVector<Connection>>("connections");
+    // The receivers report every rate setting as a change.
+    QTest::addColumn<bool>("rateChanges");
 
     QTest::newRow("channel 1 alone: M alone on row 1, N alone on row 2")
-        << channels({{1, at(3), at(7)}}) << 0 << QSet<quint8>{} << QVector<Connection>{{2, 1, 3}, {2, 2, 7}};
-    QTest::newRow("channels 0 and 2 without 1")
+        << channels({{1, at(3), at(7)}}) << 0 << QSet<quint8>{} << QVector<Connection>{{2, 1, 3}, {2, 2, 7}} << false;
+    QTest::newRow("channels 0 and 2 without 1, rates changed")
         << channels({{0, at(2), at(5)}, {2, at(20), at(31)}}) << 0 << QSet<quint8>{}
-        << QVector<Connection>{{2, 1, 2}, {2, 1, 5}, {3, 2, 20}, {3, 2, 31}};
+        << QVector<Connection>{{2, 1, 2}, {2, 1, 5}, {3, 2, 20}, {3, 2, 31}} << true;
     QTest::newRow("channels 0, 1 and 2 in a chain")
         << channels({{0, at(2), at(4)}, {1, at(4), at(6)}, {2, at(6), at(9)}}) << 0 << QSet<quint8>{}
-        << QVector<Connection>{{2, 1, 2}, {2, 1, 4}, {2, 2, 6}, {2, 2, 9}};
-    QTest::newRow("channel 0 reversed: its receiver swapped")
-        << channels({{0, at(9), at(4)}}) << 0 << QSet<quint8>{5} << QVector<Connection>{{2, 1, 9}, {2, 1, 4}};
+        << QVector<Connection>{{2, 1, 2}, {2, 1, 4}, {2, 2, 6}, {2, 2, 9}} << false;
+    QTest::newRow("channel 0 reversed: its receiver swapped, rates changed")
+        << channels({{0, at(9), at(4)}}) << 0 << QSet<quint8>{5} << QVector<Connection>{{2, 1, 9}, {2, 1, 4}}
+        << true;
     QTest::newRow("channel 2 reversed across the switch blocks")
         << channels({{0, at(1), at(2)}, {2, at(30), at(12)}}) << 0 << QSet<quint8>{7}
-        << QVector<Connection>{{2, 1, 1}, {2, 1, 2}, {3, 2, 30}, {2, 2, 12}};
+        << QVector<Connection>{{2, 1, 1}, {2, 1, 2}, {3, 2, 30}, {2, 2, 12}} << false;
     QTest::newRow("burst of 1 from the settings")
-        << channels({{1, at(10), at(11)}}) << 1 << QSet<quint8>{} << QVector<Connection>{{2, 1, 10}, {2, 2, 11}};
-    QTest::newRow("burst of 37 from the settings")
-        << channels({{0, at(0), at(33)}}) << 37 << QSet<quint8>{} << QVector<Connection>{{2, 1, 0}, {3, 1, 33}};
+        << channels({{1, at(10), at(11)}}) << 1 << QSet<quint8>{} << QVector<Connection>{{2, 1, 10}, {2, 2, 11}}
+        << false;
+    QTest::newRow("burst of 37 from the settings, rates changed")
+        << channels({{0, at(0), at(33)}}) << 37 << QSet<quint8>{} << QVector<Connection>{{2, 1, 0}, {3, 1, 33}}
+        << true;
 }
 
 void tst_SpThread::selfPotentials()
@@ -181,6 +188,7 @@ void tst_SpThread::selfPotentials()
     QFETCH(int, samples);
     QFETCH(QSet<quint8>, swapped);
     QFETCH(QVector<Connection>, connections);
+    QFETCH(bool, rateChanges);
 
     if (samples > 0)
         Settings::instance()->setSelfPotentialSamples(quint16(samples));
@@ -192,7 +200,12 @@ void tst_SpThread::selfPotentials()
     // Far apart, so that a reading of the wrong pair or sign shows.
     for (quint8 electrode = 0; electrode < SimulatedField::Electrodes; ++electrode)
         field.setSelfPotentialOf(electrode, 3.0 * electrode * electrode - 40.0);
+    if (rateChanges) {
+        for (SimulatedReceiver* receiver : bench.instrument().receivers())
+            receiver->setRateStatus(1);
+    }
 
+    const FrameWaits::ReportClock reported(bench);
     ReceivedFrame answer;
     QVERIFY(bench.perform(spTask(0x5100, channelsMn), &answer));
     QCOMPARE(int(answer.code), int(TaskCode::Sp));
@@ -235,6 +248,18 @@ void tst_SpThread::selfPotentials()
     }
     for (const quint8 block : Hardware::Switch::Property::HardwareIdentifiers)
         QVERIFY(instrument.switchBlock(0, block)->appliedConnections().isEmpty());
+
+    // The settles of the initial state, at the start and at the end, and of
+    // the potential electrodes' switching.
+    using namespace Hardware;
+    QList<Wait> waits = {{Receiver::Command::RSwap, Switch::Command::SReset, 10},
+                         {Switch::Command::SReset, Switch::Command::SCfg, 10},
+                         {FrameWaits::AnyCommand, Switch::Command::SApply, 10},
+                         {Switch::Command::SApply, Receiver::Command::RSet, 10},
+                         {Switch::Command::SReset, FrameWaits::ReportSent, 10}};
+    if (rateChanges)
+        waits.append({Receiver::Command::RRate, Receiver::Command::RSwap, 100});
+    FrameWaits::checkWaits(instrument, waits, reported.time());
 }
 
 void tst_SpThread::failures_data()
