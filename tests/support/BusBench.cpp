@@ -75,6 +75,7 @@ bool BusBench::run(UsualThread& thread, const std::function<bool()>& done)
         return false;
     // Past run(), the thread still winds down inside QThread.
     thread.wait();
+    Thread::seeRunEnd(&thread);
     // Anything the thread emitted besides its one outcome arrives by now.
     QCoreApplication::processEvents();
     return true;
@@ -82,6 +83,8 @@ bool BusBench::run(UsualThread& thread, const std::function<bool()>& done)
 
 void BusBench::on_writeCanBusFrame(const QCanBusFrame& frame)
 {
+    // As the task core does: the frame lives on the worker's stack.
+    const Thread::HandOver handOver(qobject_cast<Thread*>(sender()));
     m_handedOver.append(frame);
     const bool written = m_instrument.writeFrame(frame);
     m_writeResults.append(written);
@@ -109,12 +112,14 @@ void BusBench::on_framesReceived()
 
 void BusBench::on_report(Report* report)
 {
+    const Thread::HandOver handOver(qobject_cast<Thread*>(sender()));
     ++m_reports;
     m_report = report;
 }
 
 void BusBench::on_error(const QString& error)
 {
+    const Thread::HandOver handOver(qobject_cast<Thread*>(sender()));
     ++m_errors;
     m_error = error;
 }
