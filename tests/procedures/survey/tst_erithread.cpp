@@ -17,6 +17,7 @@
 #include "support/EriScenario.h"
 #include "support/FailureChecks.h"
 #include "support/FieldBench.h"
+#include "support/FrameWaits.h"
 #include "support/TaskFrames.h"
 
 #include <QtTest>
@@ -80,18 +81,74 @@ Setup atWrite(const std::function<bool(const QCanBusFrame&)>& which, int count,
     };
 }
 
-std::function<bool(const QCanBusFrame&)> command(quint32 unit, quint8 code, int argument = -1)
-{
-    return [unit, code, argument](const QCanBusFrame& frame) {
-        const QByteArray arguments = TaskFrames::argumentsOf(frame);
-        return frame.frameId() == unit && TaskFrames::codeOf(frame) == code
-               && (argument < 0 || (!arguments.isEmpty() && quint8(arguments.at(0)) == argument));
-    };
-}
+using FrameWaits::command;
 
 // The channels' receivers are switched on after the test pulses.
 const auto ChannelReceiverOn = command(5, Hardware::Receiver::Command::RSet, 1);
 const auto PositivePulse = command(Transmitter, Hardware::Transmitter::Command::TAB);
+
+// The units report that a set changed the voltage, or the sample rate.
+Setup voltageChanges()
+{
+    return [](FieldBench& bench) { bench.instrument().transmitter().setSetStatus(1); };
+}
+
+Setup rateChanges()
+{
+    return [](FieldBench& bench) {
+        for (SimulatedReceiver* receiver : bench.instrument().receivers())
+            receiver->setRateStatus(1);
+    };
+}
+
+// What a receiver reads instead of the field, in counts, by what the
+// transmitter drives at the moment of the burst, and the factor the server
+// converts them with: the surest way to exact values at a limit.
+struct Reading
+{
+    qint32 positive = 0;
+    qint32 negative = 0;
+    qint32 off = 0;
+    float factor = 1.0f;
+
+    // Half the difference of the two pulses: what every stacking gives.
+    double amplitude() const
+    {
+        return (double(float(positive) * factor) - double(float(negative) * factor)) / 2.0;
+    }
+};
+
+// Receiver to what it reads; empty: the field decides.
+using Given = QMap<quint8, Reading>;
+
+Setup giving(const Given& readings)
+{
+    return [readings](FieldBench& bench) {
+        const SimulatedTransmitter* transmitter = &bench.instrument().transmitter();
+        for (auto entry = readings.cbegin(); entry != readings.cend(); ++entry) {
+            const Reading reading = entry.value();
+            Factors::instance()->addHardwareIdentifierFactor(entry.key(), reading.factor);
+            bench.instrument().receiver(entry.key())->setSamples([transmitter, reading](quint16) {
+                switch (transmitter->output()) {
+                case SimulatedTransmitter::Output::AToB:
+                    return reading.positive;
+                case SimulatedTransmitter::Output::BToA:
+                    return reading.negative;
+                case SimulatedTransmitter::Output::Off:
+                    break;
+                }
+                return reading.off;
+            });
+        }
+    };
+}
+
+// One count of the current at each pulse, so that its factor is the test
+// current to the last bit; the channel reads a steady 1000 mV.
+Given testCurrent(float milliamperes)
+{
+    return {{4, {1, -1, 0, milliamperes}}, {5, {400000, -400000, 0, SimulatedField::InputVoltageFactor}}};
+}
 
 quint16 bigEndian16(const QByteArray& bytes, int at)
 {
@@ -165,6 +222,63 @@ void checkReceiversIdle(FieldBench& bench, bool off)
     }
 }
 
+// Every wait of the measurement held, as the settings and the units' reports
+// call for it.
+void checkMeasurementWaits(const SimulatedInstrument& instrument, const Settings& settings)
+{
+    using namespace FrameWaits;
+    using Hardware::Receiver::Command::RRate;
+    using Hardware::Receiver::Command::RSet;
+    using Hardware::Receiver::Command::RStart;
+    using Hardware::Receiver::Command::RSwap;
+    using Hardware::Switch::Command::SApply;
+    using Hardware::Switch::Command::SReset;
+    using Hardware::Transmitter::Command::TDischarge;
+    using Hardware::Transmitter::Command::TSet;
+    using Hardware::Transmitter::Command::TStop;
+    const Match pulse = anyOf({code(Hardware::Transmitter::Command::TAB), code(Hardware::Transmitter::Command::TBA)});
+    const bool rateChanged = std::any_of(instrument.receivers().cbegin(), instrument.receivers().cend(),
+                                         [](const SimulatedReceiver* receiver) { return receiver->rateStatus() != 0; });
+    const bool voltageChanged = instrument.transmitter().setStatus() != 0;
+
+    // The initial states at both ends and the switch configuration.
+    const QVector<TaskFrames::Written> frames = TaskFrames::written(instrument);
+    QList<Wait> waits = {
+        {"receivers unswapped", code(RSwap, 0), code(SReset), 10},
+        {"switches reset", code(SReset), noneOf({code(SReset)}), 10},
+        {"rows configured", noneOf({code(SApply)}), code(SApply), 10},
+        {"switches applied", code(SApply), noneOf({code(SApply)}), 10},
+    };
+    if (rateChanged)
+        waits.append({"sample rate changed", code(RRate), code(RSwap), 100});
+    FrameWaits::checkWaits(frames, waits);
+
+    // Up to the working index's TSet the test pulses, from it the measurement.
+    int working = -1;
+    for (int i = 0, sets = 0; i < frames.size() && working < 0; ++i) {
+        if (TaskFrames::codeOf(frames.at(i).frame) == TSet && ++sets == 2)
+            working = i;
+    }
+    QVERIFY(working > 0);
+    QList<Wait> testPulses = {
+        {"test pulse settles", pulse, code(RStart), 40},
+        {"test pulse discharged", code(TDischarge), anyFrame(), 20},
+    };
+    QList<Wait> halfCycles = {
+        {"pulseDelay", pulse, code(RStart), settings.pulseDelay()},
+        // Without pause samples the pause follows the discharge.
+        {"discharged", code(TDischarge), anyFrame(), settings.pauseSamples() > 0 ? 20 : settings.pauseDelay()},
+    };
+    if (settings.pauseSamples() > 0)
+        halfCycles.append({"pauseDelay", code(TStop), code(RStart), settings.pauseDelay()});
+    if (voltageChanged) {
+        testPulses.append({"test voltage set", code(TSet), code(RStart), 10});
+        halfCycles.append({"working voltage set", code(TSet), code(RSet), 10});
+    }
+    FrameWaits::checkWaits(frames.mid(0, working + 1), testPulses);
+    FrameWaits::checkWaits(frames.mid(working), halfCycles);
+}
+
 // Sends the task and runs the event loop until its answer, woken by each
 // event instead of sleeping between looks, so that a long measurement runs
 // at the pace of its own waits.
@@ -199,6 +313,7 @@ QString errorOf(const ReceivedFrame& answer)
 
 Q_DECLARE_METATYPE(Setup)
 Q_DECLARE_METATYPE(EriTask)
+Q_DECLARE_METATYPE(Given)
 
 class tst_EriThread : public QObject
 {
@@ -233,50 +348,95 @@ void tst_EriThread::measures_data()
     QTest::addColumn<QList<int>>("swapped");
     // Relative, for the current and the apparent resistivities.
     QTest::addColumn<double>("tolerance");
+    // Readings in place of the field's, for exact values at the limits.
+    QTest::addColumn<Given>("given");
 
     const Setup noiseless = noise(0.0);
     const Setup noisy = noise(0.05);
     auto contacts = [](double ohms) { return [ohms](FieldBench& bench) { bench.field().setContactResistance(ohms); }; };
 
-    QTest::newRow("Wenner") << noSetup() << Wenner << 5 << 7 << 102 << QList<int>{} << 0.005;
-    QTest::newRow("three-channel chain") << noSetup() << Chain << 5 << 7 << 102 << QList<int>{} << 0.005;
+    QTest::newRow("Wenner") << noSetup() << Wenner << 5 << 7 << 102 << QList<int>{} << 0.005 << Given();
+    QTest::newRow("three-channel chain") << noSetup() << Chain << 5 << 7 << 102 << QList<int>{} << 0.005 << Given();
     QTest::newRow("channel 1 alone: M on row 1, N on row 2, no swap")
-        << noSetup() << EriScenario::task(0x5003, 0, 5, {{1, {2, 3}}}) << 5 << 7 << 102 << QList<int>{} << 0.005;
+        << noSetup() << EriScenario::task(0x5003, 0, 5, {{1, {2, 3}}}) << 5 << 7 << 102 << QList<int>{} << 0.005
+        << Given();
     QTest::newRow("N below M swaps the receivers of channels 0 and 2")
         << noSetup() << EriScenario::task(0x5004, 0, 9, {{0, {2, 1}}, {2, {6, 5}}}) << 5 << 7 << 102
-        << QList<int>{5, 7} << 0.005;
+        << QList<int>{5, 7} << 0.005 << Given();
     QTest::newRow("noiseless: the first stacking allowed")
-        << noiseless << Wenner << 5 << 5 << 102 << QList<int>{} << 0.001;
-    QTest::newRow("noisy: the most stackings") << noisy << Wenner << 7 << 7 << 102 << QList<int>{} << 0.05;
+        << noiseless << Wenner << 5 << 5 << 102 << QList<int>{} << 0.001 << Given();
+    QTest::newRow("noisy: the most stackings") << noisy << Wenner << 7 << 7 << 102 << QList<int>{} << 0.05 << Given();
     QTest::newRow("minimumStackings 1: three half-cycles")
-        << settings([](Settings& s) { s.setMinimumStackings(1); }) << Chain << 3 << 3 << 102 << QList<int>{} << 0.005;
-    QTest::newRow("outputVoltage 100000 uncapped")
-        << both(noiseless, settings([](Settings& s) { s.setOutputVoltage(100000.0f); })) << Wenner << 5 << 5 << 819
-        << QList<int>{} << 0.001;
+        << settings([](Settings& s) { s.setMinimumStackings(1); }) << Chain << 3 << 3 << 102 << QList<int>{} << 0.005
+        << Given();
+    QTest::newRow("outputVoltage 100000 uncapped, the transmitter reporting each change")
+        << both(both(noiseless, voltageChanges()), settings([](Settings& s) { s.setOutputVoltage(100000.0f); }))
+        << Wenner << 5 << 5 << 819 << QList<int>{} << 0.001 << Given();
     QTest::newRow("current capped at 1000 mA")
         << both(both(noiseless, contacts(20.0)), settings([](Settings& s) { s.setOutputVoltage(100000.0f); }))
-        << Wenner << 5 << 5 << 241 << QList<int>{} << 0.001;
+        << Wenner << 5 << 5 << 241 << QList<int>{} << 0.001 << Given();
     QTest::newRow("power capped")
         << both(noiseless, settings([](Settings& s) {
                s.setOutputVoltage(250000.0f);
                s.setMaximumOutputPower(1.0e7f);
            }))
-        << Wenner << 5 << 5 << 1155 << QList<int>{} << 0.001;
+        << Wenner << 5 << 5 << 1155 << QList<int>{} << 0.001 << Given();
     QTest::newRow("current, then power capped")
         << both(both(noiseless, contacts(50.0)), settings([](Settings& s) {
                s.setOutputVoltage(250000.0f);
                s.setMaximumOutputPower(2.0e7f);
            }))
-        << Wenner << 5 << 5 << 346 << QList<int>{} << 0.001;
-    QTest::newRow("pauseSamples 0") << settings([](Settings& s) { s.setPauseSamples(0); }) << Chain << 5 << 7 << 102
-                                    << QList<int>{} << 0.005;
-    QTest::newRow("60 samples per second, 20 pulse and 3 pause samples")
+        << Wenner << 5 << 5 << 346 << QList<int>{} << 0.001 << Given();
+    // At each limit exactly, in single precision as the server computes: the
+    // test currents are found so that V / I, J or U x J lands on the limit.
+    // Two samples a pulse keep the pulse averages exact, and so the stackings.
+    const auto twoSamples = [](Settings& s) { s.setPulseSamples(2); };
+    QTest::newRow("resistance exactly 100000 ohm at the test pulses and the stackings")
+        << settings(twoSamples) << Wenner << 5 << 5 << 102 << QList<int>{} << 0.001 << testCurrent(0.124572538f);
+    // Index 205: the test pulses see half of it.
+    QTest::newRow("resistance exactly 100000 ohm at the stackings")
+        << settings([twoSamples](Settings& s) {
+               twoSamples(s);
+               s.setOutputVoltage(25000.0f);
+           })
+        << Wenner << 5 << 5 << 205 << QList<int>{} << 0.001 << testCurrent(0.25036639f);
+    // 50.0146523 ohm: a cap below 1000 mA would give 409.
+    QTest::newRow("current exactly 1000 mA is not capped")
+        << settings([](Settings& s) { s.setOutputVoltage(50014.6523f); }) << Wenner << 5 << 5 << 410 << QList<int>{}
+        << 0.001 << testCurrent(249.072083f);
+    // 207.619598 ohm at 36700.0508 mV: capped, the root gives 36700.0469, index 300.
+    QTest::newRow("power exactly maximumOutputPower is not capped")
         << settings([](Settings& s) {
+               s.setOutputVoltage(36700.0508f);
+               s.setMaximumOutputPower(6487314.5f);
+           })
+        << Wenner << 5 << 5 << 301 << QList<int>{} << 0.001 << testCurrent(60.0003738f);
+    // A large self potential: the sum of the two pulses loses its last bit, so
+    // the stackings differ in theirs and spread by exactly the threshold; one
+    // stacking more would spread less.
+    QTest::newRow("coefficient of variation equal to the threshold stops")
+        << settings([](Settings& s) {
+               s.setMinimumStackings(2);
+               s.setCoefficientOfVariation(0.000690638495f);
+           })
+        << Wenner << 4 << 4 << 102 << QList<int>{} << 0.001
+        << Given{{4, {5000, -5000, 0, SimulatedField::OutputCurrentFactor}},
+                 {5, {4040002, 3960014, 4000000, SimulatedField::InputVoltageFactor}}};
+    QTest::newRow("pauseSamples 0, pauseDelay 35")
+        << settings([](Settings& s) {
+               s.setPauseSamples(0);
+               s.setPauseDelay(35);
+           })
+        << Chain << 5 << 7 << 102 << QList<int>{} << 0.005 << Given();
+    QTest::newRow("60 samples per second reported as a change, 20 pulse and 3 pause samples, delays 55 and 30")
+        << both(rateChanges(), settings([](Settings& s) {
                s.setSixtySamplesPerSecond(true);
                s.setPulseSamples(20);
                s.setPauseSamples(3);
-           })
-        << Chain << 5 << 7 << 102 << QList<int>{} << 0.005;
+               s.setPulseDelay(55);
+               s.setPauseDelay(30);
+           }))
+        << Chain << 5 << 7 << 102 << QList<int>{} << 0.005 << Given();
     // The half-cycle index and the count of half-cycles are 8-bit.
     QTest::newRow("maximumStackings 253: 255 half-cycles")
         << both(noisy, settings([](Settings& s) {
@@ -285,7 +445,7 @@ void tst_EriThread::measures_data()
                s.setPauseDelay(5);
                s.setPauseSamples(0);
            }))
-        << Wenner << 255 << 255 << 102 << QList<int>{} << 0.01;
+        << Wenner << 255 << 255 << 102 << QList<int>{} << 0.01 << Given();
     // Beyond what the settings task accepts: the count would not fit.
     QTest::newRow("maximumStackings 255: still 255 half-cycles")
         << both(noisy, settings([](Settings& s) {
@@ -294,7 +454,7 @@ void tst_EriThread::measures_data()
                s.setPauseDelay(5);
                s.setPauseSamples(0);
            }))
-        << Wenner << 255 << 255 << 102 << QList<int>{} << 0.01;
+        << Wenner << 255 << 255 << 102 << QList<int>{} << 0.01 << Given();
 }
 
 void tst_EriThread::measures()
@@ -306,10 +466,12 @@ void tst_EriThread::measures()
     QFETCH(int, workingIndex);
     QFETCH(QList<int>, swapped);
     QFETCH(double, tolerance);
+    QFETCH(Given, given);
 
     FieldBench bench;
     QVERIFY(bench.start());
     setup(bench);
+    giving(given)(bench);
     const Settings* s = Settings::instance();
     const int pulseSamples = s->pulseSamples();
     const int pauseSamples = s->pauseSamples();
@@ -366,19 +528,28 @@ void tst_EriThread::measures()
         }
     }
 
-    // The physics: the field's current, and its resistivity on every channel.
+    // The physics: the field's current, and its resistivity on every channel;
+    // or what the given readings make of them.
     const SimulatedField& field = bench.field();
     const quint8 a = task.abHubsElectrodes().first.electrode();
     const quint8 b = task.abHubsElectrodes().second.electrode();
     const Stacked result = stacked(report);
-    const double current = field.currentOf(a, b, voltage);
+    const double current = given.isEmpty() ? field.currentOf(a, b, voltage) : given.value(4).amplitude();
     QVERIFY2(std::fabs(result.current / current - 1.0) < tolerance,
              qPrintable(QStringLiteral("%1 mA, expected %2").arg(result.current).arg(current)));
     const auto& channels = task.channelsMnHubsElectrodes();
     for (auto channel = channels.cbegin(); channel != channels.cend(); ++channel) {
+        const double resistance = result.resistances.value(channel.key());
+        if (!given.isEmpty()) {
+            const quint8 receiver = Hardware::Receiver::InputVoltage::Property::HardwareIdentifiers.at(channel.key());
+            const double expected = given.value(receiver).amplitude() / current;
+            QVERIFY2(std::fabs(resistance / expected - 1.0) < tolerance,
+                     qPrintable(QStringLiteral("channel %1: %2 ohm").arg(channel.key()).arg(resistance)));
+            continue;
+        }
         const double resistivity =
             geometricFactor(field.spacing(), a, b, channel.value().first.electrode(), channel.value().second.electrode())
-            * result.resistances.value(channel.key());
+            * resistance;
         QVERIFY2(std::fabs(resistivity / field.resistivity() - 1.0) < tolerance,
                  qPrintable(QStringLiteral("channel %1: %2 ohm m").arg(channel.key()).arg(resistivity)));
     }
@@ -404,6 +575,9 @@ void tst_EriThread::measures()
         swaps << receiver;
     std::sort(swaps.begin(), swaps.end());
     QCOMPARE(swaps, swapped);
+    checkMeasurementWaits(bench.instrument(), *s);
+    if (QTest::currentTestFailed())
+        return;
 
     // Left as a measurement leaves them, without a recovery.
     QVERIFY(bench.instrument().transmitter().stopped());
@@ -446,6 +620,20 @@ void tst_EriThread::fails_data()
     QTest::newRow("electrode breaks after the test pulses")
         << atWrite(ChannelReceiverOn, 1, breakB) << Wenner
         << QStringLiteral("Open circuit\nEriThread::makeCycles, resistance == inf, "
+                          "resistance > Hardware::Transmitter::Limit::MaxResistance\n")
+               + WennerNote
+        << true;
+    // Just beyond the limit; the text rounds it to the limit.
+    QTest::newRow("resistance just above 100000 ohm at the test pulses")
+        << giving(testCurrent(0.12457253f)) << Wenner
+        << QStringLiteral("Open circuit\nEriThread::makeVoltageIndex, resistance == 100000, "
+                          "resistance > Hardware::Transmitter::Limit::MaxResistance\n")
+               + WennerNote
+        << true;
+    QTest::newRow("resistance just above 100000 ohm at the first stacking")
+        << both(settings([](Settings& s) { s.setOutputVoltage(25000.0f); }), giving(testCurrent(0.25036636f)))
+        << Wenner
+        << QStringLiteral("Open circuit\nEriThread::makeCycles, resistance == 100000.0, "
                           "resistance > Hardware::Transmitter::Limit::MaxResistance\n")
                + WennerNote
         << true;

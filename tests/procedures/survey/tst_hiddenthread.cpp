@@ -21,7 +21,6 @@
 namespace {
 
 using Setup = std::function<void(FieldBench&)>;
-using Wait = FrameWaits::Wait;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Infinity = std::numeric_limits<float>::infinity();
@@ -300,19 +299,24 @@ void tst_HiddenThread::measurements()
     // The settles of the switches, the start of each pulse and the discharge
     // after it; the open variant sets the voltage after switching, the
     // normal one before.
+    using namespace FrameWaits;
     using namespace Hardware;
-    const quint8 afterSwitching = service.open ? Transmitter::Command::TSet : Transmitter::Command::TAB;
-    QList<Wait> waits = {{Switch::Command::SReset, Receiver::Command::RSet, 10},
-                         {Switch::Command::SApply, afterSwitching, 10},
-                         {Transmitter::Command::TAB, Receiver::Command::RStart, 40},
-                         {Transmitter::Command::TDischarge, FrameWaits::AnyCommand, 20},
-                         {Switch::Command::SReset, FrameWaits::ReportSent, 10}};
+    const Match reset = code(Switch::Command::SReset);
+    const Match start = code(Receiver::Command::RStart);
+    const Match set = code(Transmitter::Command::TSet);
+    const Match configure = code(Switch::Command::SCfg);
+    const Match positive = code(Transmitter::Command::TAB);
+    QList<Wait> waits = {{"switches reset", reset, code(Receiver::Command::RSet), 10},
+                         {"switches applied", code(Switch::Command::SApply), service.open ? set : positive, 10},
+                         {"positive pulse settles", positive, start, 40},
+                         {"discharged", code(Transmitter::Command::TDischarge), anyFrame(), 20},
+                         {"switches reset at the end", reset, reportSent(), 10}};
     if (!service.open)
-        waits.append({Transmitter::Command::TBA, Receiver::Command::RStart, 40});
+        waits.append({"negative pulse settles", code(Transmitter::Command::TBA), start, 40});
     if (changes)
-        waits += {{Receiver::Command::RRate, service.open ? Switch::Command::SCfg : Transmitter::Command::TSet, 100},
-                  {Transmitter::Command::TSet, service.open ? Transmitter::Command::TAB : Switch::Command::SCfg, 10}};
-    FrameWaits::checkWaits(instrument, waits, reported.time());
+        waits += {{"sample rate changed", code(Receiver::Command::RRate), service.open ? configure : set, 100},
+                  {"voltage set", set, service.open ? positive : configure, 10}};
+    FrameWaits::checkWaits(TaskFrames::written(instrument), waits, &reported);
 }
 
 void tst_HiddenThread::failures_data()

@@ -25,7 +25,6 @@ namespace {
 using Pairs = QVector<QPair<quint8, quint8>>;
 using Contacts = QMap<quint8, double>;
 using Setup = std::function<void(FieldBench&)>;
-using Wait = FrameWaits::Wait;
 
 constexpr float NoContact = std::numeric_limits<float>::max();
 constexpr quint8 OutputCurrentReceiver = 4;
@@ -224,19 +223,22 @@ void tst_ResistanceThread::contactResistances()
 
     // The settles of the switches, the start of each pulse and the
     // discharge after it.
+    using namespace FrameWaits;
     using namespace Hardware;
-    QList<Wait> waits = {{Switch::Command::SReset, Transmitter::Command::TSet, 10},
-                         {Switch::Command::SApply, Transmitter::Command::TAB, 10},
-                         {Transmitter::Command::TAB, Receiver::Command::RStart, 40},
-                         {Transmitter::Command::TBA, Receiver::Command::RStart, 40},
-                         {Transmitter::Command::TDischarge, FrameWaits::AnyCommand, 20},
+    const Match reset = code(Switch::Command::SReset);
+    const Match start = code(Receiver::Command::RStart);
+    QList<Wait> waits = {{"switches reset", reset, code(Transmitter::Command::TSet), 10},
+                         {"switches applied", code(Switch::Command::SApply), code(Transmitter::Command::TAB), 10},
+                         {"positive pulse settles", code(Transmitter::Command::TAB), start, 40},
+                         {"negative pulse settles", code(Transmitter::Command::TBA), start, 40},
+                         {"discharged", code(Transmitter::Command::TDischarge), anyFrame(), 20},
                          // Between two pairs and after the last.
-                         {Switch::Command::SReset, Switch::Command::SCfg, 10},
-                         {Switch::Command::SReset, FrameWaits::ReportSent, 10}};
+                         {"pair's switches reset", reset, code(Switch::Command::SCfg), 10},
+                         {"switches reset at the end", reset, reportSent(), 10}};
     if (changes)
-        waits += {{Receiver::Command::RRate, Switch::Command::SReset, 100},
-                  {Transmitter::Command::TSet, Switch::Command::SCfg, 10}};
-    FrameWaits::checkWaits(instrument, waits, reported.time());
+        waits += {{"sample rate changed", code(Receiver::Command::RRate), reset, 100},
+                  {"voltage set", code(Transmitter::Command::TSet), code(Switch::Command::SCfg), 10}};
+    FrameWaits::checkWaits(TaskFrames::written(instrument), waits, &reported);
 }
 
 void tst_ResistanceThread::aPairThatIsNotANumberNeverBecomesTheMinimum_data()

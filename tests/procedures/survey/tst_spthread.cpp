@@ -22,7 +22,6 @@ namespace {
 
 using Channels = QMap<unsigned char, QPair<HubElectrode, HubElectrode>>;
 using Setup = std::function<void(FieldBench&)>;
-using Wait = FrameWaits::Wait;
 // A switch command as (hardware identifier, row, relay).
 using Connection = QVector<int>;
 
@@ -251,15 +250,18 @@ void tst_SpThread::selfPotentials()
 
     // The settles of the initial state, at the start and at the end, and of
     // the potential electrodes' switching.
+    using namespace FrameWaits;
     using namespace Hardware;
-    QList<Wait> waits = {{Receiver::Command::RSwap, Switch::Command::SReset, 10},
-                         {Switch::Command::SReset, Switch::Command::SCfg, 10},
-                         {FrameWaits::AnyCommand, Switch::Command::SApply, 10},
-                         {Switch::Command::SApply, Receiver::Command::RSet, 10},
-                         {Switch::Command::SReset, FrameWaits::ReportSent, 10}};
+    const Match apply = code(Switch::Command::SApply);
+    const Match reset = code(Switch::Command::SReset);
+    QList<Wait> waits = {{"receivers unswapped", code(Receiver::Command::RSwap), reset, 10},
+                         {"switches reset", reset, code(Switch::Command::SCfg), 10},
+                         {"rows configured", noneOf({apply}), apply, 10},
+                         {"switches applied", apply, code(Receiver::Command::RSet), 10},
+                         {"switches reset at the end", reset, reportSent(), 10}};
     if (rateChanges)
-        waits.append({Receiver::Command::RRate, Receiver::Command::RSwap, 100});
-    FrameWaits::checkWaits(instrument, waits, reported.time());
+        waits.append({"sample rate changed", code(Receiver::Command::RRate), code(Receiver::Command::RSwap), 100});
+    FrameWaits::checkWaits(TaskFrames::written(instrument), waits, &reported);
 }
 
 void tst_SpThread::failures_data()

@@ -1,77 +1,93 @@
 #include "FrameWaits.h"
 
 #include "SimulatedInstrument.h"
-#include "TaskFrames.h"
 #include "messages/Report.h"
 #include "server/Core.h"
 #include "server/Server.h"
 #include "support/ServerBench.h"
 
-#include <QPair>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace FrameWaits {
 
 namespace {
 
-// The time of a wait's `from` frame and the milliseconds from it to its `to`.
-using Gap = QPair<qint64, qint64>;
-
-bool matches(int command, quint8 code)
+// The report is no frame: it matches none, and checkWaits knows it by this.
+bool isReport(const QCanBusFrame&)
 {
-    return command == AnyCommand || command == code;
+    return false;
 }
 
-QString nameOf(int command)
+bool isReportTarget(const Match& match)
 {
-    if (command == AnyCommand)
-        return QStringLiteral("any");
-    if (command == ReportSent)
-        return QStringLiteral("report");
-    return QStringLiteral("0x%1").arg(command, 2, 16, QLatin1Char('0'));
+    using Function = bool (*)(const QCanBusFrame&);
+    const Function* function = match.target<Function>();
+    return function && *function == &isReport;
 }
 
-// The reply to the task's last frame; -1 when none came.
-qint64 lastReplyTime(const SimulatedInstrument& instrument, const TaskFrames::Written& last)
+void checkReportWait(const QVector<TaskFrames::Written>& frames, const Wait& wait, const ReportClock* reported)
 {
-    const QVector<RecordedFrame>& records = instrument.frameLog().records();
-    bool written = false;
-    for (const RecordedFrame& record : records) {
-        if (record.direction == RecordedFrame::Direction::Written)
-            written = record.time == last.time && record.frame.frameId() == last.frame.frameId()
-                      && record.frame.payload() == last.frame.payload();
-        else if (written)
-            return record.time;
-    }
-    return -1;
-}
-
-QVector<Gap> gapsOf(const SimulatedInstrument& instrument, const QVector<TaskFrames::Written>& frames,
-                    const Wait& wait, qint64 reported)
-{
-    QVector<Gap> gaps;
-    if (wait.to == ReportSent) {
-        // From the reply on: the thread may only then begin to wait.
-        const qint64 reply = frames.isEmpty() ? -1 : lastReplyTime(instrument, frames.last());
-        if (reply >= 0 && matches(wait.from, TaskFrames::codeOf(frames.last().frame)))
-            gaps.append(qMakePair(reply, reported - reply));
-        return gaps;
-    }
-    for (int i = 1; i < frames.size(); ++i) {
-        const quint8 from = TaskFrames::codeOf(frames.at(i - 1).frame);
-        const quint8 to = TaskFrames::codeOf(frames.at(i).frame);
-        if (from != to && matches(wait.from, from) && matches(wait.to, to))
-            gaps.append(qMakePair(frames.at(i - 1).time, frames.at(i).time - frames.at(i - 1).time));
-    }
-    return gaps;
+    QVERIFY2(reported && reported->time() >= 0, qPrintable(wait.what + QStringLiteral(": no report time")));
+    QVERIFY2(!frames.isEmpty() && wait.from(frames.last().frame),
+             qPrintable(wait.what + QStringLiteral(": the last frame is not the one expected")));
+    const qint64 reply = reported->replyTo(frames.last());
+    QVERIFY2(reply >= 0, qPrintable(wait.what + QStringLiteral(": no reply to the last frame")));
+    const qint64 gap = reported->time() - reply;
+    QVERIFY2(gap >= wait.milliseconds, qPrintable(QStringLiteral("%1: %2 ms from the reply at %3 ms to the report, "
+                                                                 "at least %4 expected")
+                                                      .arg(wait.what)
+                                                      .arg(gap)
+                                                      .arg(reply)
+                                                      .arg(wait.milliseconds)));
 }
 
 } // namespace
 
-ReportClock::ReportClock(ServerBench& bench)
-    : m_time(std::make_shared<qint64>(-1))
+Match command(quint32 unit, quint8 code, int argument)
 {
-    const SimulatedInstrument* instrument = &bench.instrument();
+    const Match coded = FrameWaits::code(code, argument);
+    return [unit, coded](const QCanBusFrame& frame) { return frame.frameId() == unit && coded(frame); };
+}
+
+Match code(quint8 code, int argument)
+{
+    return [code, argument](const QCanBusFrame& frame) {
+        const QByteArray arguments = TaskFrames::argumentsOf(frame);
+        return TaskFrames::codeOf(frame) == code
+               && (argument < 0 || (!arguments.isEmpty() && quint8(arguments.at(0)) == argument));
+    };
+}
+
+Match anyOf(const QList<Match>& matches)
+{
+    return [matches](const QCanBusFrame& frame) {
+        return std::any_of(matches.cbegin(), matches.cend(), [&frame](const Match& match) { return match(frame); });
+    };
+}
+
+Match noneOf(const QList<Match>& matches)
+{
+    const Match any = anyOf(matches);
+    return [any](const QCanBusFrame& frame) { return !any(frame); };
+}
+
+Match anyFrame()
+{
+    return [](const QCanBusFrame&) { return true; };
+}
+
+Match reportSent()
+{
+    return &isReport;
+}
+
+ReportClock::ReportClock(ServerBench& bench)
+    : m_instrument(&bench.instrument())
+    , m_time(std::make_shared<qint64>(-1))
+{
+    const SimulatedInstrument* instrument = m_instrument;
     std::shared_ptr<qint64> time = m_time;
     // The task core lives on this thread: the slot runs as it sends.
     m_connection = QObject::connect(bench.server().findChild<Core*>(), &Core::s_report, [instrument, time] {
@@ -85,20 +101,43 @@ ReportClock::~ReportClock()
     QObject::disconnect(m_connection);
 }
 
-void checkWaits(const SimulatedInstrument& instrument, const QList<Wait>& waits, qint64 reported)
+qint64 ReportClock::replyTo(const TaskFrames::Written& written) const
 {
-    const QVector<TaskFrames::Written> frames = TaskFrames::written(instrument);
+    bool found = false;
+    for (const RecordedFrame& record : m_instrument->frameLog().records()) {
+        if (record.direction == RecordedFrame::Direction::Written)
+            found = record.time == written.time && record.frame.frameId() == written.frame.frameId()
+                    && record.frame.payload() == written.frame.payload();
+        else if (found)
+            return record.time;
+    }
+    return -1;
+}
+
+void checkWaits(const QVector<TaskFrames::Written>& frames, const QList<Wait>& waits, const ReportClock* reported)
+{
     for (const Wait& wait : waits) {
-        const QString name = QStringLiteral("%1 -> %2").arg(nameOf(wait.from), nameOf(wait.to));
-        QVERIFY2(wait.to != ReportSent || reported >= 0, qPrintable(name + QStringLiteral(": no report time")));
-        const QVector<Gap> gaps = gapsOf(instrument, frames, wait, reported);
-        QVERIFY2(!gaps.isEmpty(), qPrintable(name + QStringLiteral(" never came")));
-        for (const Gap& gap : gaps)
-            QVERIFY2(gap.second >= wait.milliseconds, qPrintable(QStringLiteral("%1 at %2 ms: %3 ms, at least %4")
-                                                                     .arg(name)
-                                                                     .arg(gap.first)
-                                                                     .arg(gap.second)
-                                                                     .arg(wait.milliseconds)));
+        if (isReportTarget(wait.to)) {
+            checkReportWait(frames, wait, reported);
+            if (QTest::currentTestFailed())
+                return;
+            continue;
+        }
+        int pairs = 0;
+        for (int i = 0; i + 1 < frames.size(); ++i) {
+            if (!wait.from(frames.at(i).frame) || !wait.to(frames.at(i + 1).frame))
+                continue;
+            ++pairs;
+            const qint64 gap = frames.at(i + 1).time - frames.at(i).time;
+            QVERIFY2(gap >= wait.milliseconds,
+                     qPrintable(QStringLiteral("%1: %2 ms after frame %3 of %4, at least %5 expected")
+                                    .arg(wait.what)
+                                    .arg(gap)
+                                    .arg(i + 1)
+                                    .arg(frames.size())
+                                    .arg(wait.milliseconds)));
+        }
+        QVERIFY2(pairs > 0, qPrintable(QStringLiteral("%1: no such pair of frames").arg(wait.what)));
     }
 }
 

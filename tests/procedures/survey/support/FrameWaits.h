@@ -1,32 +1,49 @@
 #pragma once
 
+#include "TaskFrames.h"
+
+#include <QCanBusFrame>
 #include <QList>
 #include <QMetaObject>
+#include <QString>
+#include <QVector>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class ServerBench;
 class SimulatedInstrument;
 
-// The waits of the task threads, checked on the instrument's frame-log times
-// as lower bounds only: sleeps are never shorter, so a loaded machine only
-// makes the gaps longer.
+// The waits between the frames a task thread wrote, checked as lower bounds on
+// the simulated instrument's clock: a sleep is never shorter, so a loaded
+// machine only makes the gaps longer.
 namespace FrameWaits {
 
-// In a Wait: whatever command it is.
-constexpr int AnyCommand = -1;
-// In a Wait's `to`: the task's report, from the reply to the task's last
-// frame, which is of the command `from`.
-constexpr int ReportSent = -2;
+using Match = std::function<bool(const QCanBusFrame&)>;
 
-// At least `milliseconds` from a frame of the command `from` to the frame the
-// task wrote next, when that one is of the command `to`. Neighbours of one
-// command are never a wait: a set form sends to its units one after another.
+// A frame with the command code and, when it is given, that first argument
+// byte after the command identifier; to whichever unit, or to the unit of
+// the main unit with that hardware identifier.
+Match code(quint8 code, int argument = -1);
+Match command(quint32 unit, quint8 code, int argument = -1);
+Match anyOf(const QList<Match>& matches);
+// A set form sends one command to its units back to back: noneOf({code(c)})
+// as the other end of a wait keeps those neighbours out of it.
+Match noneOf(const QList<Match>& matches);
+Match anyFrame();
+// In a Wait's `to`: the task's report, at the time a ReportClock took. The
+// wait then runs from the reply to the task's last frame, which must match
+// `from`: the thread may only begin to wait once that reply came.
+Match reportSent();
+
+// At least `milliseconds` from each frame that matches `from` to the frame
+// written right after it, whenever that one matches `to`.
 struct Wait
 {
-    int from;
-    int to;
+    QString what;
+    Match from;
+    Match to;
     int milliseconds;
 };
 
@@ -42,14 +59,19 @@ public:
 
     // -1 before a report.
     qint64 time() const { return *m_time; }
+    // When the reply to the written frame came; -1 when none did.
+    qint64 replyTo(const TaskFrames::Written& written) const;
 
 private:
+    const SimulatedInstrument* m_instrument;
     std::shared_ptr<qint64> m_time;
     QMetaObject::Connection m_connection;
 };
 
-// Every neighbouring pair of a wait kept it, and each wait came at least
-// once. `reported` is the ReportClock's time, for the waits before the report.
-void checkWaits(const SimulatedInstrument& instrument, const QList<Wait>& waits, qint64 reported = -1);
+// Every wait held at each of its pairs, and each wait had a pair at all, so
+// that a frame order the caller did not foresee fails instead of passing.
+// A wait to the report needs the clock.
+void checkWaits(const QVector<TaskFrames::Written>& frames, const QList<Wait>& waits,
+                const ReportClock* reported = nullptr);
 
 } // namespace FrameWaits
