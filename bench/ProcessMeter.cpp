@@ -11,9 +11,9 @@
 
 namespace {
 
-qint64 statusKibibytes(const QByteArray& field)
+qint64 statusKibibytes(qint64 pid, const QByteArray& field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(pid == 0 ? QStringLiteral("/proc/self/status") : QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     // The file's size reads as 0, so it is read line by line.
@@ -57,19 +57,19 @@ Usage usage()
     return result;
 }
 
-qint64 residentKibibytes()
+qint64 residentKibibytes(qint64 pid)
 {
-    return statusKibibytes(QByteArrayLiteral("VmRSS:"));
+    return statusKibibytes(pid, QByteArrayLiteral("VmRSS:"));
 }
 
-qint64 peakResidentKibibytes()
+qint64 peakResidentKibibytes(qint64 pid)
 {
-    return statusKibibytes(QByteArrayLiteral("VmHWM:"));
+    return statusKibibytes(pid, QByteArrayLiteral("VmHWM:"));
 }
 
-qint64 anonymousResidentKibibytes()
+qint64 anonymousResidentKibibytes(qint64 pid)
 {
-    return statusKibibytes(QByteArrayLiteral("RssAnon:"));
+    return statusKibibytes(pid, QByteArrayLiteral("RssAnon:"));
 }
 
 qint64 heapInUseBytes()

@@ -6,26 +6,33 @@ namespace ProcessCounts {
 
 namespace {
 
-int entries(const char* path)
+QString listing(qint64 pid, const char* name)
 {
-    const QDir directory(QString::fromLatin1(path));
+    return pid == 0 ? QStringLiteral("/proc/self/%1").arg(QLatin1String(name))
+                    : QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name));
+}
+
+int entries(const QString& path)
+{
+    const QDir directory(path);
     if (!directory.exists())
         return -1;
-    // The listing's own descriptor is open while it is read: not counted.
-    const int count = directory.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
-    return QLatin1String(path) == QLatin1String("/proc/self/fd") ? count - 1 : count;
+    return directory.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
 }
 
 } // namespace
 
-int threads()
+int threads(qint64 pid)
 {
-    return entries("/proc/self/task");
+    return entries(listing(pid, "task"));
 }
 
-int openDescriptors()
+int openDescriptors(qint64 pid)
 {
-    return entries("/proc/self/fd");
+    const int count = entries(listing(pid, "fd"));
+    // This process's own listing holds the descriptor it is read through:
+    // not counted. Another process's listing opens nothing in that process.
+    return pid == 0 && count > 0 ? count - 1 : count;
 }
 
 } // namespace ProcessCounts

@@ -1,11 +1,13 @@
 #pragma once
 
-// What this process holds now, as the kernel lists it: its threads
-// (/proc/self/task) and its open file descriptors (/proc/self/fd); -1 where
-// the listing cannot be read.
+#include <QtGlobal>
+
+// What a process holds now, as the kernel lists it: its threads
+// (/proc/<pid>/task) and its open file descriptors (/proc/<pid>/fd); -1
+// where the listing cannot be read. A pid of 0 is this process.
 namespace ProcessCounts {
 
-int threads();
-int openDescriptors();
+int threads(qint64 pid = 0);
+int openDescriptors(qint64 pid = 0);
 
 } // namespace ProcessCounts

@@ -1,43 +1,60 @@
-// The long run: the server on the simulated field in real time, under a
-// client that sends a survey's mix of tasks, with the process's resident
-// memory, threads and open descriptors sampled as it goes. It only prints;
-// the exit status says whether every task was answered.
+// The long run: the simulated server program in a process of its own, as a
+// user runs it, under a client on the task channel that sends tasks of every
+// kind with their refusals, failures and cancels, and the server's resident
+// memory, threads and open descriptors sampled from outside as it goes. It
+// only prints; the exit status says whether every task was answered.
 
 #include "ProcessCounts.h"
 #include "ProcessMeter.h"
-#include "SimulatedInstrument.h"
+#include "ServerProcess.h"
+#include "SoakChannel.h"
 #include "SoakSeries.h"
 #include "TaskMix.h"
 #include "messages/CancelTask.h"
-#include "messages/EriTask.h"
-#include "messages/ErrorReport.h"
+#include "messages/SensorsTask.h"
+#include "messages/SettingsTask.h"
 #include "messages/TaskCode.h"
-#include "support/FieldBench.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QMap>
 #include <QStringList>
-#include <QTest>
-#include <QTimer>
+#include <QTcpServer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <random>
 
 namespace {
 
-const char Usage[] = "usage: measurement-soak [--minutes M] [--interval S] [--warmup S] [--seed N]\n"
-                     "  Runs a survey's mix of tasks on the simulated field in real time and prints\n"
-                     "  resident memory, threads and open descriptors over time, then their range\n"
-                     "  and least-squares slope after the warm-up.\n"
-                     "  --minutes M   length of the run (default 30)\n"
-                     "  --interval S  seconds between samples (default 5)\n"
-                     "  --warmup S    seconds left out of the summary (default: a third of the run, at most 600)\n"
-                     "  --seed N      of the task mix (default 1)\n";
+const char Usage[] =
+    "usage: measurement-soak [--minutes M] [--interval S] [--warmup S] [--seed N] [-- SERVER OPTIONS]\n"
+    "  Starts measurement-server-simulated of the same build as a child process, sends it\n"
+    "  tasks of every kind (with refused, failing and cancelled ones) over the task channel\n"
+    "  and prints the child's resident memory, threads and open descriptors over time, then\n"
+    "  their range and least-squares slope after the warm-up.\n"
+    "  --minutes M   length of the run (default 30)\n"
+    "  --interval S  seconds between samples (default 5)\n"
+    "  --warmup S    seconds left out of the summary (default: a third of the run, at most 600)\n"
+    "  --seed N      of the task mix, and of the server's noise unless given after -- (default 1)\n"
+    "  Options after -- go to the server program (see measurement-server-simulated --help).\n"
+    "  The server listens on ports 19818 and 22539: both must be free.\n";
 
 constexpr int AnswerTimeout = 60000;
+constexpr int ConnectTimeout = 10000;
+constexpr quint16 TaskPort = 19818;
+constexpr quint16 IdentityPort = 22539;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onSignal(int)
+{
+    interrupted = 1;
+}
 
 void line(const QString& text)
 {
@@ -51,12 +68,17 @@ struct Options
     double interval = 5.0;
     double warmup = -1.0;
     quint32 seed = 1;
+    QStringList serverArguments;
 };
 
 bool parse(const QStringList& arguments, Options* options)
 {
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& name = arguments.at(i);
+        if (name == QLatin1String("--")) {
+            options->serverArguments = arguments.mid(i + 1);
+            break;
+        }
         if (i + 1 >= arguments.size())
             return false;
         bool ok = false;
@@ -74,62 +96,88 @@ bool parse(const QStringList& arguments, Options* options)
         else
             return false;
     }
+    const bool seedGiven = std::any_of(options->serverArguments.cbegin(), options->serverArguments.cend(),
+                                       [](const QString& argument) { return argument.startsWith(QLatin1String("--seed")); });
+    if (!seedGiven)
+        options->serverArguments << QStringLiteral("--seed") << QString::number(options->seed);
     return true;
 }
 
-// What a surveying client sends: mostly resistivity imaging, with contact
-// resistances, self potentials, sensor status and now and then a cancel of
-// a running measurement.
-enum class Step { Eri, Resistance, Sp, Sensors, CancelledEri };
+bool portFree(quint16 port)
+{
+    // As the server listens: on every address.
+    QTcpServer probe;
+    return probe.listen(QHostAddress::Any, port);
+}
+
+// One step of what a user does: a task on its own, or one of the paths
+// where the task core itself answers, displaces or cancels.
+enum class Step { Single, Initialize, Busy, Cancelled, Displaced };
 
 Step drawStep(std::mt19937& random)
 {
     const int roll = TaskMix::draw(random, 0, 99);
-    if (roll < 70)
-        return Step::Eri;
-    if (roll < 80)
-        return Step::Resistance;
-    if (roll < 88)
-        return Step::Sp;
-    if (roll < 95)
-        return Step::Sensors;
-    return Step::CancelledEri;
+    if (roll < 82)
+        return Step::Single;
+    if (roll < 85)
+        return Step::Initialize;
+    if (roll < 90)
+        return Step::Busy;
+    if (roll < 96)
+        return Step::Cancelled;
+    return Step::Displaced;
 }
 
-QString nameOf(Step step)
+// Mostly resistivity imaging, as on a survey, and every other kind now and then.
+TaskMix::Kind drawKind(std::mt19937& random)
 {
-    switch (step) {
-    case Step::Eri: return QStringLiteral("Eri");
-    case Step::Resistance: return QStringLiteral("Resistance");
-    case Step::Sp: return QStringLiteral("Sp");
-    case Step::Sensors: return QStringLiteral("Sensors");
-    case Step::CancelledEri: return QStringLiteral("cancelled Eri");
+    const int roll = TaskMix::draw(random, 0, 81);
+    if (roll < 40)
+        return TaskMix::Kind::Eri;
+    if (roll < 47)
+        return TaskMix::Kind::Resistance;
+    if (roll < 54)
+        return TaskMix::Kind::Sp;
+    if (roll < 58)
+        return TaskMix::Kind::Sensors;
+    if (roll < 63)
+        return TaskMix::Kind::Hidden;
+    if (roll < 66)
+        return TaskMix::Kind::Settings;
+    if (roll < 69)
+        return TaskMix::Kind::Hubs;
+    if (roll < 72)
+        return TaskMix::Kind::Find;
+    if (roll < 77)
+        return TaskMix::Kind::Command;
+    return TaskMix::Kind::Lab;
+}
+
+QString nameOf(quint8 code)
+{
+    switch (code) {
+    case TaskCode::Cancel: return QStringLiteral("Cancel");
+    case TaskCode::Command: return QStringLiteral("Command");
+    case TaskCode::Eri: return QStringLiteral("Eri");
+    case TaskCode::Find: return QStringLiteral("Find");
+    case TaskCode::Hubs: return QStringLiteral("Hubs");
+    case TaskCode::Initialize: return QStringLiteral("Initialize");
+    case TaskCode::Lab: return QStringLiteral("Lab");
+    case TaskCode::Resistance: return QStringLiteral("Resistance");
+    case TaskCode::Sensors: return QStringLiteral("Sensors");
+    case TaskCode::Settings: return QStringLiteral("Settings");
+    case TaskCode::Sp: return QStringLiteral("Sp");
+    case TaskCode::Hidden: return QStringLiteral("Hidden");
     }
-    return QString();
+    return QString::number(code);
 }
 
-TaskMix::Kind kindOf(Step step)
+QString tally(const QMap<QString, int>& counts)
 {
-    switch (step) {
-    case Step::Resistance: return TaskMix::Kind::Resistance;
-    case Step::Sp: return TaskMix::Kind::Sp;
-    case Step::Sensors: return TaskMix::Kind::Sensors;
-    case Step::Eri:
-    case Step::CancelledEri: break;
-    }
-    return TaskMix::Kind::Eri;
-}
-
-// "Open circuit\nEriThread::makeVoltageIndex, resistance == inf, resistance >
-// ...MaxResistance" becomes "Open circuit\nEriThread::makeVoltageIndex,
-// resistance > ...MaxResistance": the title, the function and the condition.
-QString errorPlace(const QString& errorString)
-{
-    const QString title = errorString.section(QLatin1Char('\n'), 0, 0);
-    const QStringList fields = errorString.section(QLatin1Char('\n'), 1, 1).split(QStringLiteral(", "));
-    if (fields.size() < 2)
-        return title + QLatin1Char('\n') + fields.value(0);
-    return title + QLatin1Char('\n') + fields.first() + QStringLiteral(", ") + fields.last();
+    QStringList parts;
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count)
+        parts << QStringLiteral("%1 %2").arg(count.value()).arg(count.key());
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -150,24 +198,35 @@ int main(int argc, char* argv[])
     const double runSeconds = options.minutes * 60.0;
     const double warmup = options.warmup >= 0.0 ? options.warmup : std::min(600.0, runSeconds / 3.0);
 
-    FieldBench bench;
-    if (!bench.start()) {
-        line(QStringLiteral("soak: the server did not start"));
+    for (const quint16 port : {TaskPort, IdentityPort}) {
+        if (!portFree(port)) {
+            line(QStringLiteral("soak: port %1 is taken (is another server running?)").arg(port));
+            return 1;
+        }
+    }
+    const QString program =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../simulator/measurement-server-simulated"));
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    ServerProcess server;
+    if (!server.startProgram(program, options.serverArguments)) {
+        line(QStringLiteral("soak: %1 did not start: %2").arg(QDir::cleanPath(program), server.errorString()));
         return 1;
     }
-    bench.instrument().setSamplePacing(SamplePacing::AtRate);
+    const qint64 pid = server.processId();
 
-    line(QStringLiteral("measurement-soak, %1 min, seed %2, %3; simulated field in real time")
+    line(QStringLiteral("measurement-soak, %1 min, seed %2, %3; measurement-server-simulated %4 (pid %5)")
              .arg(options.minutes)
              .arg(options.seed)
-             .arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
-    line(QStringLiteral("  time s   resident KiB  anonymous KiB  heap KiB  threads  descriptors  tasks"));
+             .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
+             .arg(options.serverArguments.join(QLatin1Char(' ')))
+             .arg(pid));
+    line(QStringLiteral("  time s   resident KiB  anonymous KiB  threads  descriptors  tasks"));
 
-    // Room for every sample up front: the series live on the heap they measure.
+    // Room for every sample up front: the soak's own memory does not grow either.
     const int samples = int(runSeconds / options.interval) + 16;
     SoakSeries resident(QStringLiteral("resident memory"), QStringLiteral("KiB"), samples);
     SoakSeries anonymous(QStringLiteral("anonymous resident"), QStringLiteral("KiB"), samples);
-    SoakSeries heap(QStringLiteral("heap in use"), QStringLiteral("KiB"), samples);
     SoakSeries threads(QStringLiteral("threads"), QString(), samples);
     SoakSeries descriptors(QStringLiteral("open descriptors"), QString(), samples);
 
@@ -176,100 +235,163 @@ int main(int argc, char* argv[])
     int tasks = 0;
     auto sample = [&] {
         const double seconds = clock.elapsed() / 1000.0;
-        const qint64 kibibytes = ProcessMeter::residentKibibytes();
-        const qint64 anonymousKibibytes = ProcessMeter::anonymousResidentKibibytes();
-        const qint64 heapBytes = ProcessMeter::heapInUseBytes();
-        const double heapKibibytes = heapBytes < 0 ? -1.0 : heapBytes / 1024.0;
-        const int threadCount = ProcessCounts::threads();
-        const int descriptorCount = ProcessCounts::openDescriptors();
+        const qint64 kibibytes = ProcessMeter::residentKibibytes(pid);
+        const qint64 anonymousKibibytes = ProcessMeter::anonymousResidentKibibytes(pid);
+        const int threadCount = ProcessCounts::threads(pid);
+        const int descriptorCount = ProcessCounts::openDescriptors(pid);
         resident.add(seconds, double(kibibytes));
         anonymous.add(seconds, double(anonymousKibibytes));
-        heap.add(seconds, heapKibibytes);
         threads.add(seconds, threadCount);
         descriptors.add(seconds, descriptorCount);
-        line(QStringLiteral("  %1  %2  %3  %4  %5  %6  %7")
+        line(QStringLiteral("  %1  %2  %3  %4  %5  %6")
                  .arg(seconds, 7, 'f', 0)
                  .arg(kibibytes, 13)
                  .arg(anonymousKibibytes, 13)
-                 .arg(heapKibibytes, 8, 'f', 0)
                  .arg(threadCount, 7)
                  .arg(descriptorCount, 11)
                  .arg(tasks, 5));
     };
-    QTimer sampler;
-    sampler.setInterval(int(options.interval * 1000.0));
-    QObject::connect(&sampler, &QTimer::timeout, sample);
-    sample();
-    sampler.start();
+    const qint64 intervalMs = qint64(options.interval * 1000.0);
+    // From the server's first answer on: before it, the child may not even
+    // be the server program yet.
+    qint64 nextSample = -1;
+    bool serverEnded = false;
+    // Between the client's reads: the samples fall due, and the run stops
+    // when it is interrupted or the server has ended.
+    SoakChannel channel([&] {
+        if (nextSample >= 0 && clock.elapsed() >= nextSample) {
+            sample();
+            nextSample += intervalMs;
+        }
+        if (!server.isRunning())
+            serverEnded = true;
+        return interrupted == 0 && !serverEnded;
+    });
+
+    auto fail = [&](const QString& what) {
+        if (serverEnded)
+            line(QStringLiteral("soak: FAILED, the server ended (exit status %1) %2").arg(server.exitCode()).arg(what));
+        else if (channel.stopped())
+            line(QStringLiteral("soak: interrupted %1").arg(what));
+        else
+            line(QStringLiteral("soak: FAILED, task %1 was not answered %2").arg(channel.unanswered()).arg(what));
+        server.stop();
+        return 1;
+    };
+
+    if (!channel.connectTo(TaskPort, ConnectTimeout))
+        return fail(QStringLiteral("while connecting"));
 
     std::mt19937 random(options.seed);
-    QMap<QString, int> counts;
-    int errorReports = 0;
-    // Error title and the place and condition of the diagnostic line, with
-    // how often each came. The values between them are left out, so that the
-    // tally stays as small as the set of places and does not grow on the
-    // heap that is measured.
-    QMap<QString, int> errorTexts;
-    quint32 identifier = 1;
+    QMap<QString, int> kinds;
+    QMap<QString, int> steps;
+    auto send = [&](const Task& task, SoakChannel::Answer answer) {
+        ++kinds[nameOf(task.code())];
+        ++tasks;
+        return channel.send(task, answer);
+    };
+    auto sendDue = [&](const Task& task) { return send(task, SoakChannel::Answer::Due); };
+    auto drawTask = [&](TaskMix::Kind kind) { return TaskMix::make(kind, channel.nextIdentifier(), random); };
+    // What the mix's tasks start from: English texts and its own settings (a
+    // settings task changes them for every later task).
+    auto settle = [&](bool language, bool settings) {
+        // One after the other: the second would be refused while the first runs.
+        if (language
+            && (!sendDue(*TaskMix::initialization(channel.nextIdentifier(), 0)) || !channel.awaitAnswers(AnswerTimeout)))
+            return false;
+        return !settings
+               || (sendDue(*TaskMix::restoringSettings(channel.nextIdentifier())) && channel.awaitAnswers(AnswerTimeout));
+    };
+    if (!settle(true, true))
+        return fail(QStringLiteral("in the first initialisation"));
+    clock.restart();
+    nextSample = 0;
+
     while (clock.elapsed() < runSeconds * 1000.0) {
         const Step step = drawStep(random);
-        const std::unique_ptr<Task> task = TaskMix::make(kindOf(step), identifier++, random);
-        ReceivedFrame answer;
-        if (step == Step::CancelledEri) {
-            bench.client().send(*task);
-            QTest::qWait(TaskMix::draw(random, 50, 1500));
-            CancelTask cancel;
-            cancel.setIdentifier(identifier++);
-            if (!bench.perform(cancel, &answer, AnswerTimeout) || answer.code != TaskCode::Cancel) {
-                line(QStringLiteral("soak: FAILED, the cancel %1 was not answered").arg(cancel.identifier()));
-                return 1;
-            }
-            if (!bench.waitUntilIdle(AnswerTimeout)) {
-                line(QStringLiteral("soak: FAILED, the server stayed busy after the cancel %1").arg(cancel.identifier()));
-                return 1;
-            }
-        } else {
-            if (!bench.perform(*task, &answer, AnswerTimeout)) {
-                line(QStringLiteral("soak: FAILED, the %1 task %2 was not answered").arg(nameOf(step)).arg(task->identifier()));
-                return 1;
-            }
-            if (answer.code == TaskCode::Error) {
-                ++errorReports;
-                ErrorReport report;
-                report.fromByteArray(answer.body);
-                ++errorTexts[errorPlace(report.errorString())];
-                // An error runs the recovery sequence; the client waits it out.
-                if (!bench.waitUntilIdle(AnswerTimeout)) {
-                    line(QStringLiteral("soak: FAILED, the server stayed busy after task %1").arg(task->identifier()));
-                    return 1;
-                }
-            }
+        bool settingsSent = false;
+        bool languageChanged = false;
+        bool cancelled = false;
+        auto sendDrawn = [&](TaskMix::Kind kind, SoakChannel::Answer answer) {
+            settingsSent = settingsSent || kind == TaskMix::Kind::Settings;
+            return send(*drawTask(kind), answer);
+        };
+        bool sent = true;
+        QString name;
+        switch (step) {
+        case Step::Single: {
+            const TaskMix::Kind kind = drawKind(random);
+            sent = sendDrawn(kind, SoakChannel::Answer::Due);
+            break;
         }
-        ++counts[nameOf(step)];
-        ++tasks;
-        // What the client and the simulated line keep for a test to read
-        // is not the server's: dropped, so that only the server is measured.
-        bench.client().frames().clear();
-        bench.instrument().frameLog().clear();
-        QTest::qWait(TaskMix::draw(random, 0, 50));
+        case Step::Initialize: {
+            const quint8 locale = quint8(TaskMix::draw(random, 0, 2));
+            languageChanged = locale != 0;
+            sent = sendDue(*TaskMix::initialization(channel.nextIdentifier(), locale));
+            name = QStringLiteral("Initialize");
+            break;
+        }
+        case Step::Busy:
+            // The second comes while the first runs: refused with "Running
+            // another task" (a sensor-status task answered from the cache).
+            sent = sendDrawn(TaskMix::Kind::Eri, SoakChannel::Answer::Due)
+                   && channel.pause(TaskMix::draw(random, 0, 200))
+                   && sendDrawn(TaskMix::kindAt(TaskMix::draw(random, 0, TaskMix::KindCount - 1)), SoakChannel::Answer::Due);
+            name = QStringLiteral("task while another runs");
+            break;
+        case Step::Cancelled: {
+            sent = sendDrawn(TaskMix::Kind::Eri, SoakChannel::Answer::Maybe)
+                   && channel.pause(TaskMix::draw(random, 50, 1500));
+            CancelTask cancel;
+            cancel.setIdentifier(channel.nextIdentifier());
+            sent = sent && sendDue(cancel) && channel.awaitAnswers(AnswerTimeout);
+            // Sent at once, it comes while the recovery runs: "Running system recovery".
+            if (sent && TaskMix::chance(random, 0.5))
+                sent = sendDrawn(drawKind(random), SoakChannel::Answer::Due);
+            cancelled = true;
+            name = QStringLiteral("cancelled Eri");
+            break;
+        }
+        case Step::Displaced: {
+            // A newer task takes the sensor-status thread's place: no answer for it.
+            SensorsTask sensors;
+            sensors.setIdentifier(channel.nextIdentifier());
+            sent = send(sensors, SoakChannel::Answer::Maybe) && channel.pause(TaskMix::draw(random, 0, 100))
+                   && sendDrawn(drawKind(random), SoakChannel::Answer::Due);
+            name = QStringLiteral("displaced Sensors");
+            break;
+        }
+        }
+        if (!sent || !channel.awaitAnswers(AnswerTimeout))
+            return fail(QStringLiteral("after %1 tasks").arg(tasks));
+        if (!name.isEmpty())
+            ++steps[name];
+        // An error or a cancel runs the recovery sequence; the client waits it out.
+        if ((channel.takeNewErrors() > 0 || cancelled) && !channel.waitUntilIdle(AnswerTimeout))
+            return fail(QStringLiteral("while the recovery ran, after %1 tasks").arg(tasks));
+        if ((settingsSent || languageChanged) && !settle(languageChanged, settingsSent))
+            return fail(QStringLiteral("restoring the mix's settings, after %1 tasks").arg(tasks));
+        if (channel.takeNewErrors() > 0 && !channel.waitUntilIdle(AnswerTimeout))
+            return fail(QStringLiteral("while the recovery ran, after %1 tasks").arg(tasks));
+        if (!channel.pause(TaskMix::draw(random, 0, 50)))
+            return fail(QStringLiteral("after %1 tasks").arg(tasks));
     }
-    sampler.stop();
     sample();
+    server.stop();
 
-    QStringList mix;
-    for (auto count = counts.cbegin(); count != counts.cend(); ++count)
-        mix << QStringLiteral("%1 %2").arg(count.value()).arg(count.key());
-    line(QStringLiteral("soak summary: %1 min, %2 tasks (%3), %4 error reports; after the warm-up of %5 s:")
+    line(QStringLiteral("soak summary: %1 min, %2 tasks (%3), %4 error reports, %5 frames after their task; after the warm-up of %6 s:")
              .arg(clock.elapsed() / 60000.0, 0, 'f', 1)
              .arg(tasks)
-             .arg(mix.join(QStringLiteral(", ")))
-             .arg(errorReports)
+             .arg(tally(kinds))
+             .arg(channel.errorReports())
+             .arg(channel.strayFrames())
              .arg(warmup, 0, 'f', 0));
-    for (auto text = errorTexts.cbegin(); text != errorTexts.cend(); ++text)
-        line(QStringLiteral("  %1 x %2").arg(text.value(), 5).arg(QString(text.key()).replace(QLatin1Char('\n'), QLatin1String(" | "))));
+    line(QStringLiteral("  steps: %1").arg(tally(steps)));
+    const QMap<QString, int>& places = channel.errorPlaces();
+    for (auto place = places.cbegin(); place != places.cend(); ++place)
+        line(QStringLiteral("  %1 x %2").arg(place.value(), 5).arg(QString(place.key()).replace(QLatin1Char('\n'), QLatin1String(" | "))));
     line(resident.summaryLine(warmup));
     line(anonymous.summaryLine(warmup));
-    line(heap.summaryLine(warmup));
     line(threads.summaryLine(warmup));
     line(descriptors.summaryLine(warmup));
     return 0;

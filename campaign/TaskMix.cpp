@@ -6,6 +6,7 @@
 #include "messages/HiddenTask.h"
 #include "messages/HubElectrode.h"
 #include "messages/HubsTask.h"
+#include "messages/InitializeTask.h"
 #include "messages/LabTask.h"
 #include "messages/ResistanceTask.h"
 #include "messages/SensorsTask.h"
@@ -217,19 +218,48 @@ std::unique_ptr<Task> make(Kind kind, quint32 identifier, std::mt19937& random)
 
 void restoreSettings()
 {
+    const std::unique_ptr<SettingsTask> values = restoringSettings(0);
     Settings* settings = Settings::instance();
-    settings->setCoefficientOfVariation(0.1f);
-    settings->setMaximumOutputPower(Hardware::Transmitter::Limit::MaxPower);
-    settings->setMaximumStackings(4);
-    settings->setMinimumStackings(2);
-    settings->setOutputVoltage(100.0f);
-    settings->setPauseDelay(Hardware::Transmitter::Property::MinPause);
-    settings->setPauseSamples(1);
-    settings->setPulseDelay(Hardware::Transmitter::Property::StartTime);
-    settings->setPulseSamples(4);
-    settings->setSelfPotentialSamples(3);
-    settings->setSixtySamplesPerSecond(false);
-    settings->setTamrix(false);
+    settings->setCoefficientOfVariation(values->coefficientOfVariation());
+    settings->setMaximumOutputPower(values->maximumOutputPower());
+    settings->setMaximumStackings(values->maximumStackings());
+    settings->setMinimumStackings(values->minimumStackings());
+    settings->setOutputVoltage(values->outputVoltage());
+    settings->setPauseDelay(values->pauseDelay());
+    settings->setPauseSamples(values->pauseSamples());
+    settings->setPulseDelay(values->pulseDelay());
+    settings->setPulseSamples(values->pulseSamples());
+    settings->setSelfPotentialSamples(values->selfPotentialSamples());
+    settings->setSixtySamplesPerSecond(values->sixtySamplesPerSecond());
+    settings->setTamrix(values->tamrix());
+}
+
+std::unique_ptr<SettingsTask> restoringSettings(quint32 identifier)
+{
+    auto task = std::make_unique<SettingsTask>();
+    task->setCoefficientOfVariation(0.1f);
+    task->setMaximumOutputPower(Hardware::Transmitter::Limit::MaxPower);
+    task->setMaximumStackings(4);
+    task->setMinimumStackings(2);
+    task->setOutputVoltage(100.0f);
+    task->setPauseDelay(Hardware::Transmitter::Property::MinPause);
+    task->setPauseSamples(1);
+    task->setPulseDelay(Hardware::Transmitter::Property::StartTime);
+    task->setPulseSamples(4);
+    task->setSelfPotentialSamples(3);
+    task->setSixtySamplesPerSecond(false);
+    task->setTamrix(false);
+    task->setIdentifier(identifier);
+    return task;
+}
+
+std::unique_ptr<Task> initialization(quint32 identifier, quint8 locale)
+{
+    auto task = std::make_unique<InitializeTask>();
+    task->setLocale(locale);
+    task->setResetAssignedFactors(false);
+    task->setIdentifier(identifier);
+    return task;
 }
 
 int draw(std::mt19937& random, int low, int high)

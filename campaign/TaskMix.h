@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+class SettingsTask;
 class Task;
 
 // Tasks of every kind the server carries out (the initialisation aside: it
@@ -26,6 +27,13 @@ std::unique_ptr<Task> make(Kind kind, quint32 identifier, std::mt19937& random);
 // The process-wide settings every task of a run starts from, so that a task
 // does the same whatever ran before it (a settings task changes them).
 void restoreSettings();
+// The same settings as a task, for a server in another process.
+std::unique_ptr<SettingsTask> restoringSettings(quint32 identifier);
+
+// An initialisation that writes nothing to the memory card (no reset, no
+// assigned factors): it installs the language and reads the receivers'
+// factors. Languages 0 (English), 1 and 2.
+std::unique_ptr<Task> initialization(quint32 identifier, quint8 locale);
 
 // A uniformly drawn integer of [low, high].
 int draw(std::mt19937& random, int low, int high);
