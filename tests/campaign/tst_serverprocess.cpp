@@ -36,6 +36,7 @@ class TestServerProcess : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void stopEndsTheChild_data();
     void stopEndsTheChild();
     void destructorStopsTheChild();
@@ -43,6 +44,14 @@ private slots:
     void missingProgramDoesNotStart();
     void countsOfAnotherProcess();
 };
+
+void TestServerProcess::initTestCase()
+{
+#ifdef MS_CROSS_BUILD
+    QSKIP("no child process in the cross build: under the user-mode emulator the child is not the program it "
+          "seems to be, and stopping it could signal every process of the machine");
+#endif
+}
 
 void TestServerProcess::stopEndsTheChild_data()
 {
