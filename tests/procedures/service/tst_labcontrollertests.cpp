@@ -93,8 +93,8 @@ QList<QStringList> measurementSteps(const QString& rate, int cycles)
     return steps;
 }
 
-// Receiver 4 reads +-250 mA, or +-100 mA in the first cycle and +-200 mA in
-// the second with currentsOfTwoCycles; the controller +-100 V.
+// Receiver 4 reads +-250 mA (LabBench::currentsOfTwoCycles may replace it),
+// the controller +-100 V.
 void controllerReads100Volts(SimulatedInstrument& instrument)
 {
     auto halves = std::make_shared<int>(0);
@@ -102,16 +102,6 @@ void controllerReads100Volts(SimulatedInstrument& instrument)
         [halves](quint16) { return (*halves)++ % 2 == 0 ? 100000 : -100000; });
     auto currents = std::make_shared<int>(0);
     instrument.receiver(4)->setSamples([currents](quint16) { return (*currents)++ % 2 == 0 ? 1250000 : -1250000; });
-}
-
-void currentsOfTwoCycles(SimulatedInstrument& instrument)
-{
-    auto bursts = std::make_shared<int>(0);
-    instrument.receiver(4)->setSamples([bursts](quint16) {
-        const int burst = (*bursts)++;
-        const qint32 counts = burst < 2 ? 500000 : 1000000;
-        return burst % 2 == 0 ? counts : -counts;
-    });
 }
 
 void silenceController(SimulatedInstrument& instrument)
@@ -243,7 +233,7 @@ void tst_LabControllerTests::measurement_data()
     // The resistance is the mean of 1000 and 500 ohm, not 100 V / 150 mA.
     QTest::newRow("two cycles at 50 per second, set and rate statuses settle")
         << false << 2 << Setup([](SimulatedInstrument& instrument) {
-               currentsOfTwoCycles(instrument);
+               LabBench::currentsOfTwoCycles(instrument);
                instrument.transmitterController()->setSetStatus(1);
                instrument.receiver(4)->setRateStatus(1);
            })

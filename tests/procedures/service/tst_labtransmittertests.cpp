@@ -50,16 +50,6 @@ QStringList cycles(const QStringList& answering, const QString& rate, const QStr
     return commands;
 }
 
-// Receiver 4 reads +-100 mA in the first cycle, +-200 mA in the second.
-void currentsOfTwoCycles(SimulatedInstrument& instrument)
-{
-    auto bursts = std::make_shared<int>(0);
-    instrument.receiver(4)->setSamples([bursts](quint16) {
-        const int burst = (*bursts)++;
-        const qint32 counts = burst < 2 ? 500000 : 1000000;
-        return burst % 2 == 0 ? counts : -counts;
-    });
-}
 
 } // namespace
 
@@ -118,7 +108,7 @@ void tst_LabTransmitterTests::means_data()
     // The resistance is the mean of 2500 and 1250 ohm, not 250 V / 150 mA.
     QTest::newRow("means over two cycles, a set status settles")
         << 50 << 30 << 2047 << 2 << false << 0 << Setup([](SimulatedInstrument& instrument) {
-               currentsOfTwoCycles(instrument);
+               LabBench::currentsOfTwoCycles(instrument);
                instrument.transmitter().setSetStatus(1);
            })
         << "OK\nOutput current: 150.000 mA\nOutput voltage: 250.000 V\nOutput power: 37.500 W\n"

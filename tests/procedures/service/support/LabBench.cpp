@@ -206,6 +206,16 @@ void fitReceivers(SimulatedInstrument& instrument)
         factors->addHardwareIdentifierFactor(receiver->hardwareIdentifier(), receiver->calibrationFactor());
 }
 
+void currentsOfTwoCycles(SimulatedInstrument& instrument)
+{
+    auto bursts = std::make_shared<int>(0);
+    instrument.receiver(4)->setSamples([bursts](quint16) {
+        const int burst = (*bursts)++;
+        const qint32 counts = burst < 2 ? 500000 : 1000000;
+        return burst % 2 == 0 ? counts : -counts;
+    });
+}
+
 std::shared_ptr<SimulatedJig> jigOf(int test, bool withFault)
 {
     return std::dynamic_pointer_cast<SimulatedJig>(SimulatedJigs::make(test, withFault));

@@ -67,6 +67,9 @@ void faultAtPulse(SimulatedInstrument& instrument, int nth, bool transmitter, qu
 // The receivers' registers and the server's factors as an initialisation
 // leaves them (the simulated field's factors).
 void fitReceivers(SimulatedInstrument& instrument);
+// Receiver 4 reads +-100 mA in the first cycle of a transmitter test and
+// +-200 mA in the second (a sample each half-cycle, fitted factors).
+void currentsOfTwoCycles(SimulatedInstrument& instrument);
 
 // The laboratory jig of the test, with its defect or without.
 std::shared_ptr<SimulatedJig> jigOf(int test, bool withFault);
