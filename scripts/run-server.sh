@@ -11,10 +11,6 @@ set -euo pipefail
 SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$SOURCE_DIR/build}
 
-PACKAGES=(cmake g++ make pkg-config
-          qtbase5-dev libqt5serialbus5-dev libqt5serialbus5-plugins
-          qttools5-dev qttools5-dev-tools)
-
 # shellcheck source=lib/packages.sh
 source "$SOURCE_DIR/scripts/lib/packages.sh"
 
@@ -28,7 +24,7 @@ else
 fi
 
 if [ "${SKIP_INSTALL:-0}" != "1" ]; then
-    install_missing "${PACKAGES[@]}"
+    install_missing "${BUILD_PACKAGES[@]}"
 fi
 
 log=$(mktemp)

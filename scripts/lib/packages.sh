@@ -1,5 +1,11 @@
 # Sourced by the build scripts: installs the Debian packages given that are
 # not installed yet (as root, or through sudo); quiet when nothing is missing.
+
+# What the native build needs.
+BUILD_PACKAGES=(cmake g++ make pkg-config
+                qtbase5-dev libqt5serialbus5-dev libqt5serialbus5-plugins
+                qttools5-dev qttools5-dev-tools)
+
 install_missing() {
     local missing=()
     local package
