@@ -37,9 +37,9 @@ const char Usage[] =
     "  tasks of every kind (with refused, failing and cancelled ones) over the task channel\n"
     "  and prints the child's resident memory, threads and open descriptors over time, then\n"
     "  their range and least-squares slope after the warm-up.\n"
-    "  --minutes M   length of the run (default 30)\n"
+    "  --minutes M   length of the run (default 60)\n"
     "  --interval S  seconds between samples (default 5)\n"
-    "  --warmup S    seconds left out of the summary (default: a third of the run, at most 600)\n"
+    "  --warmup S    seconds left out of the summary (default: half the run, at most 1800)\n"
     "  --seed N      of the task mix, and of the server's noise unless given after -- (default 1)\n"
     "  Options after -- go to the server program (see measurement-server-simulated --help).\n"
     "  The server listens on ports 19818 and 22539: both must be free.\n";
@@ -64,7 +64,7 @@ void line(const QString& text)
 
 struct Options
 {
-    double minutes = 30.0;
+    double minutes = 60.0;
     double interval = 5.0;
     double warmup = -1.0;
     quint32 seed = 1;
@@ -196,7 +196,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const double runSeconds = options.minutes * 60.0;
-    const double warmup = options.warmup >= 0.0 ? options.warmup : std::min(600.0, runSeconds / 3.0);
+    // The heap's pages take about half an hour of the mix to settle.
+    const double warmup = options.warmup >= 0.0 ? options.warmup : std::min(1800.0, runSeconds / 2.0);
 
     for (const quint16 port : {TaskPort, IdentityPort}) {
         if (!portFree(port)) {

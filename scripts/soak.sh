@@ -5,7 +5,7 @@
 # task channel (with refused, failing and cancelled ones) and prints the
 # child's resident memory, threads and open descriptors over time, summarised
 # after the warm-up; the child is stopped at the end, on a failure and on
-# Ctrl-C. Arguments go to measurement-soak: --minutes M (default 30),
+# Ctrl-C. Arguments go to measurement-soak: --minutes M (default 60),
 # --interval S, --warmup S, --seed N, and after -- the server program's own
 # options. The server listens on ports 19818 and 22539: both must be free.
 # It prints figures only; its exit status says whether every task was
