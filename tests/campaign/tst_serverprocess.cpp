@@ -2,6 +2,7 @@
 // SIGTERM or not, and its threads and descriptors are read from outside.
 
 #include "ProcessCounts.h"
+#include "support/CrossBuild.h"
 #include "ServerProcess.h"
 
 #include <QtTest>
@@ -48,8 +49,7 @@ private slots:
 void TestServerProcess::initTestCase()
 {
 #ifdef MS_CROSS_BUILD
-    QSKIP("no child process in the cross build: under the user-mode emulator the child is not the program it "
-          "seems to be, and stopping it could signal every process of the machine");
+    QSKIP(NoChildInCrossBuild);
 #endif
 }
 

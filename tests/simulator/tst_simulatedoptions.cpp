@@ -1,3 +1,4 @@
+#include "support/CrossBuild.h"
 #include "SimulatedCircuit.h"
 #include "SimulatedField.h"
 #include "SimulatedInstrument.h"
@@ -25,13 +26,6 @@ QString programPath()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../simulator/measurement-server-simulated");
 }
-
-#ifdef MS_CROSS_BUILD
-// The options are then checked in the test's process alone.
-constexpr char NoChildInCrossBuild[] =
-    "not started as a child process in the cross build: under the user-mode emulator the child is not the "
-    "program it seems to be, and stopping it could signal every process of the machine";
-#endif
 
 struct Run
 {
