@@ -49,11 +49,6 @@ bool ReceiversData::full(unsigned char& hardwareIdentifier) const
     return true;
 }
 
-bool ReceiversData::expects(unsigned char hardwareIdentifier) const
-{
-    return m_receiversData.contains(hardwareIdentifier);
-}
-
 const QVector<float>& ReceiversData::receiverData(unsigned char hardwareIdentifier) const
 {
     static const QVector<float> none;

@@ -20,8 +20,6 @@ public:
     // False names the first receiver, in ascending order, whose count differs;
     // a surplus counts like a shortfall.
     bool full(unsigned char& hardwareIdentifier) const;
-    // Whether the identifier was given at construction.
-    bool expects(unsigned char hardwareIdentifier) const;
     // Empty for an identifier not given at construction.
     const QVector<float>& receiverData(unsigned char hardwareIdentifier) const;
 

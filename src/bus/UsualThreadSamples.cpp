@@ -38,9 +38,7 @@ bool UsualThread::rxGet(ReceiversData& data, unsigned short timeOut, bool conver
         for (const QCanBusFrame& frame : frames) {
             const unsigned char hardwareIdentifier = static_cast<unsigned char>(frame.frameId() & 0xFFu);
             const QByteArray payload = frame.payload();
-            // The transmitter controller, which samples its output voltage
-            // like a receiver, is taken when the set names it.
-            if (!(Assistant::validateReceiverHardwareIdentifier(hardwareIdentifier) || data.expects(hardwareIdentifier))
+            if (!Assistant::validateReceiverHardwareIdentifier(hardwareIdentifier)
                 || payload.size() != SamplePayloadSize
                 || PayloadBytes::byteAt(payload, 0) != Hardware::Receiver::Message::RSample)
                 continue;

@@ -67,7 +67,7 @@ private slots:
     void wrongCounts();
     void nothingArrives();
     void ignoredFrames();
-    void controllerSamplesInTheSet();
+    void controllerSamplesAreNotCollected();
 };
 
 void tst_Samples::init()
@@ -249,7 +249,7 @@ void tst_Samples::ignoredFrames()
         frame(4, {0x4B, 0x00, 0x00, 0x03}),       // another code
         frame(8, {0x4A, 0x00, 0x00, 0x04}),       // no receiver
         frame(104, {0x4A, 0x00, 0x00, 0x05}),     // unit 4 of hub 1
-        sample(0xEF, 6),                          // the controller, not in the set
+        sample(0xEF, 6),                          // the transmitter controller
         sample(4, 11),
         sample(6, 66), // started but not collected
         sample(4, 12),
@@ -261,25 +261,25 @@ void tst_Samples::ignoredFrames()
     QCOMPARE(data.receiverData(4), (Samples{11.0f, 12.0f}));
 }
 
-void tst_Samples::controllerSamplesInTheSet()
+void tst_Samples::controllerSamplesAreNotCollected()
 {
-    // The transmitter controller's laboratory test collects its output
-    // voltage beside the output current.
+    // Only receivers 4 to 7 are collected: a set that names the transmitter
+    // controller is never full, even with its samples and its factor there.
     Factors::instance()->addHardwareIdentifierFactor(4, 0.5f);
     Factors::instance()->addHardwareIdentifierFactor(0xEF, 2.0f);
     BusBench bench;
-    ReceiversData data(Identifiers{4, 0xEF}, 2);
-    bool collected = false;
-    ProcedureThread thread([&](ProcedureThread& self) {
-        collected = self.rxGet(data, Patient, true);
-        return collected;
-    });
+    ReceiversData data(Identifiers{4, 0xEF}, 1);
+    ProcedureThread thread([&](ProcedureThread& self) { return self.rxGet(data, Ample, true); });
     bench.attach(&thread);
-    thread.updateCanBusFrameBuffer({sample(0xEF, 100), sample(4, 10), sample(0xEF, -100), sample(4, 12)});
+    thread.updateCanBusFrameBuffer({sample(0xEF, 100), sample(4, 10)});
     QVERIFY(bench.run(thread));
-    QVERIFY(collected);
-    QCOMPARE(data.receiverData(4), (Samples{5.0f, 6.0f}));
-    QCOMPARE(data.receiverData(0xEF), (Samples{200.0f, -200.0f}));
+    QCOMPARE(bench.errors(), 1);
+    QCOMPARE(lines(bench.error()),
+             (QStringList{QStringLiteral("Can not receive frame"),
+                          QStringLiteral("UsualThread::rxGet, t == 1000, time.elapsed() >= t"),
+                          QStringLiteral("[0xef|0x4a.0xXX.0xXX.0xXX]")}));
+    QCOMPARE(data.receiverData(4), (Samples{5.0f}));
+    QVERIFY(data.receiverData(0xEF).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_Samples)

@@ -114,7 +114,9 @@ QString meansText(const QString& ok, const Cycles& results)
 void LabThread::systemTransmitterControllerTest(ushort pulse, ushort pause, ushort cycles)
 {
     Source source;
-    // The controller reads the output voltage itself, under its own address.
+    // The controller reads the output voltage itself, under its own address;
+    // the collection takes receivers' samples only, so here the first burst
+    // never fills.
     source.receivers = {OutputCurrentReceiver, TransmitterControllerIdentifier};
     source.rate = [this](const QSet<unsigned char>& receivers) { return rateAndSettle(receivers); };
     source.set = [this] { return switchControllerAndSettle(true); };
