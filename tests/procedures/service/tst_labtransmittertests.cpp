@@ -118,6 +118,17 @@ void tst_LabTransmitterTests::means_data()
                        {"1 TAB", "ff RStart 00 01", 30},
                        {"1 TDischarge", "1 TBA", 30},
                        {"1 TDischarge", "1 TSet 07 ff", 30}};
+    // Unequal halves: only (plus - minus) / 2 gives 100 mA, neither one half
+    // (120 mA) nor their sum (40 mA).
+    QTest::newRow("the current is the half-difference of unequal halves")
+        << 40 << 20 << 2047 << 1 << false << 0 << Setup([](SimulatedInstrument& instrument) {
+               auto halves = std::make_shared<int>(0);
+               instrument.receiver(4)->setSamples(
+                   [halves](quint16) { return (*halves)++ % 2 == 0 ? 600000 : -400000; });
+           })
+        << "OK\nOutput current: 100.000 mA\nOutput voltage: 250.000 V\nOutput power: 25.000 W\n"
+           "Resistance: 2500.000 Ohm"
+        << cycles(allAnswer, "00", "07 ff", 1) << QList<Wait>();
     QTest::newRow("at 60 per second, a rate change settles")
         << 40 << 20 << 205 << 1 << true << 0
         << Setup([](SimulatedInstrument& instrument) { instrument.receiver(4)->setRateStatus(1); })
