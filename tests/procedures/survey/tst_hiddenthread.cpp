@@ -3,6 +3,7 @@
 #include "SimulatedReceiver.h"
 #include "SimulatedSwitchBlock.h"
 #include "SimulatedTransmitter.h"
+#include "bus/Assistant.h"
 #include "messages/HiddenReport.h"
 #include "messages/HiddenTask.h"
 #include "messages/TaskCode.h"
@@ -85,6 +86,59 @@ void fitStrongCurrents(FieldBench& bench)
     constexpr float factor = 0.01f;
     bench.instrument().receiver(OutputCurrentReceiver)->setCalibrationFactor(factor);
     Factors::instance()->addHardwareIdentifierFactor(OutputCurrentReceiver, factor);
+}
+
+// The open variant's hold, from its voltage setting (the second one, after
+// the probe's) to its stop. Its clock starts before that setting and after
+// the probe's discharge has settled, so that discharge is where a lower bound
+// on the log's times can start. Every burst but the last must start before
+// the duration has passed since the setting; the stop follows the last burst
+// within its time-out and a margin for a slow machine.
+void checkHold(const QVector<TaskFrames::Written>& frames, const Service& service, bool ranItsDuration)
+{
+    using namespace Hardware;
+    constexpr qint64 ProbeDischargeSettle = 20;
+    constexpr qint64 LogResolution = 1;
+    constexpr qint64 SlowMachineMargin = 150;
+    const auto isCode = [&frames](int i, quint8 code) { return TaskFrames::codeOf(frames.at(i).frame) == code; };
+
+    int holdSet = -1;
+    int sets = 0;
+    for (int i = 0; i < frames.size(); ++i) {
+        if (isCode(i, Transmitter::Command::TSet) && ++sets == 2)
+            holdSet = i;
+    }
+    QVERIFY(holdSet >= 0);
+    int probeDischarge = holdSet;
+    while (probeDischarge >= 0 && !isCode(probeDischarge, Transmitter::Command::TDischarge))
+        --probeDischarge;
+    QVERIFY(probeDischarge >= 0);
+    int holdStop = holdSet;
+    QVector<qint64> bursts;
+    while (holdStop < frames.size() && !isCode(holdStop, Transmitter::Command::TStop)) {
+        if (isCode(holdStop, Receiver::Command::RStart))
+            bursts.append(frames.at(holdStop).time);
+        ++holdStop;
+    }
+    QVERIFY(holdStop < frames.size());
+    QVERIFY(!bursts.isEmpty());
+
+    const qint64 duration = service.pulseDuration;
+    const qint64 set = frames.at(holdSet).time;
+    const qint64 stop = frames.at(holdStop).time;
+    if (ranItsDuration) {
+        const qint64 fromDischarge = stop - frames.at(probeDischarge).time;
+        QVERIFY2(fromDischarge >= ProbeDischargeSettle + duration - LogResolution,
+                 qPrintable(QStringLiteral("hold cut short: %1 ms from the probe's discharge").arg(fromDischarge)));
+    }
+    for (int i = 0; i + 1 < bursts.size(); ++i)
+        QVERIFY2(bursts.at(i) - set <= duration + LogResolution,
+                 qPrintable(QStringLiteral("burst %1 of %2 began %3 ms into the hold")
+                                .arg(i + 1)
+                                .arg(bursts.size())
+                                .arg(bursts.at(i) - set)));
+    const qint64 longest = duration + Assistant::measurementTimeout(service.samples) + SlowMachineMargin;
+    QVERIFY2(stop - set <= longest, qPrintable(QStringLiteral("hold of %1 ms").arg(stop - set)));
 }
 
 } // namespace
@@ -317,6 +371,11 @@ void tst_HiddenThread::measurements()
         waits += {{"sample rate changed", code(Receiver::Command::RRate), service.open ? configure : set, 100},
                   {"voltage set", set, service.open ? positive : configure, 10}};
     FrameWaits::checkWaits(TaskFrames::written(instrument), waits, &reported);
+
+    if (service.open && voltageIndexes.size() == 2) {
+        // A hold that did not reach its target ran its whole duration.
+        checkHold(TaskFrames::written(instrument), service, !(report.resistance() >= service.targetResistance));
+    }
 }
 
 void tst_HiddenThread::failures_data()
