@@ -2,7 +2,6 @@
 // SIGTERM or not, and its threads and descriptors are read from outside.
 
 #include "ProcessCounts.h"
-#include "support/CrossBuild.h"
 #include "ServerProcess.h"
 
 #include <QtTest>
@@ -37,7 +36,6 @@ class TestServerProcess : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void stopEndsTheChild_data();
     void stopEndsTheChild();
     void destructorStopsTheChild();
@@ -45,13 +43,6 @@ private slots:
     void missingProgramDoesNotStart();
     void countsOfAnotherProcess();
 };
-
-void TestServerProcess::initTestCase()
-{
-#ifdef MS_CROSS_BUILD
-    QSKIP(NoChildInCrossBuild);
-#endif
-}
 
 void TestServerProcess::stopEndsTheChild_data()
 {
