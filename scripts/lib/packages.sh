@@ -6,12 +6,23 @@ BUILD_PACKAGES=(cmake g++ make pkg-config
                 qtbase5-dev libqt5serialbus5-dev libqt5serialbus5-plugins
                 qttools5-dev qttools5-dev-tools)
 
+# A package named without an architecture counts only in the machine's own
+# (or "all"): the armhf build's qtbase5-dev:armhf is no native qtbase5-dev.
+is_installed_natively() {
+    local package=$1 architectures
+    case "$package" in
+        *:*) architectures=${package##*:} ;;
+        *) architectures="$(dpkg --print-architecture)|all" ;;
+    esac
+    dpkg-query -W -f='${Architecture} ${Status}\n' "$package" 2>/dev/null \
+        | grep -Eq "^($architectures) install ok installed$"
+}
+
 install_missing() {
     local missing=()
     local package
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-            || missing+=("$package")
+        is_installed_natively "$package" || missing+=("$package")
     done
     if [ ${#missing[@]} -gt 0 ]; then
         echo "Installing: ${missing[*]}"
