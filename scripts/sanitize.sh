@@ -23,7 +23,8 @@ thread)
     # sanitizer cannot see, so what Qt's own code does under it (thread start
     # and finish, event posting, Qt Test's watchdog) looks racy. Interceptors
     # called from those uninstrumented libraries are therefore not checked;
-    # every access our own code makes still is.
+    # the accesses compiled into our own code still are (the README says
+    # what that leaves out).
     export TSAN_OPTIONS="ignore_noninstrumented_modules=1:halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$SOURCE_DIR/scripts/sanitizers/tsan.supp:print_suppressions=0"
     ;;
 *)
