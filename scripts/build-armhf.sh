@@ -29,18 +29,17 @@ HOST_PACKAGES=(crossbuild-essential-armhf cmake make pkg-config file
 TARGET_PACKAGES=(qtbase5-dev:armhf libqt5serialbus5-dev:armhf
                  libqt5serialbus5-plugins:armhf qttools5-dev:armhf)
 
-is_installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
-}
+# shellcheck source=lib/packages.sh
+source "$SOURCE_DIR/scripts/lib/packages.sh"
 
-install_missing() {
+install_cross_packages() {
     local need_update=0 missing=() package
     if ! dpkg --print-foreign-architectures | grep -qx armhf; then
         dpkg --add-architecture armhf
         need_update=1
     fi
     for package in "${HOST_PACKAGES[@]}" "${TARGET_PACKAGES[@]}"; do
-        is_installed "$package" || missing+=("$package")
+        is_installed_natively "$package" || missing+=("$package")
     done
     # Either QEMU flavour will do; the dynamic one is the smaller download.
     if ! command -v qemu-arm >/dev/null && ! command -v qemu-arm-static >/dev/null; then
@@ -67,7 +66,7 @@ seconds_since() {
 
 started=$(date +%s)
 if [ "${SKIP_INSTALL:-0}" != "1" ]; then
-    install_missing
+    install_cross_packages
 fi
 install_time=$(seconds_since "$started")
 

@@ -102,13 +102,12 @@ void checkHold(const QVector<TaskFrames::Written>& frames, const Service& servic
     constexpr qint64 SlowMachineMargin = 150;
     const auto isCode = [&frames](int i, quint8 code) { return TaskFrames::codeOf(frames.at(i).frame) == code; };
 
-    int holdSet = -1;
-    int sets = 0;
-    for (int i = 0; i < frames.size(); ++i) {
-        if (isCode(i, Transmitter::Command::TSet) && ++sets == 2)
-            holdSet = i;
+    int holdSet = 0;
+    for (int sets = 0; holdSet < frames.size(); ++holdSet) {
+        if (isCode(holdSet, Transmitter::Command::TSet) && ++sets == 2)
+            break;
     }
-    QVERIFY(holdSet >= 0);
+    QVERIFY(holdSet < frames.size());
     int probeDischarge = holdSet;
     while (probeDischarge >= 0 && !isCode(probeDischarge, Transmitter::Command::TDischarge))
         --probeDischarge;
