@@ -41,3 +41,10 @@ int ChannelBuffer::dropStaleBytes()
     m_searchFrom = 0;
     return dropped;
 }
+
+void ChannelBuffer::clear()
+{
+    m_bytes.clear();
+    m_start = 0;
+    m_searchFrom = 0;
+}

@@ -3,8 +3,7 @@
 #include <QByteArray>
 
 // Received task-channel bytes not yet cut into frames. Frames end at the raw
-// delimiter bytes; the buffer outlives clients, so an unfinished frame of one
-// client is cut together with the next client's first frame.
+// delimiter bytes.
 class ChannelBuffer
 {
 public:
@@ -21,6 +20,9 @@ public:
     // ones that could still be the start of a delimiter; returns the count of
     // bytes dropped (0 when within the bound).
     int dropStaleBytes();
+
+    // Forgets every byte not yet cut into a frame.
+    void clear();
 
     int size() const { return m_bytes.size() - m_start; }
     bool isEmpty() const { return size() == 0; }

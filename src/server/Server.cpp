@@ -53,6 +53,11 @@ void Server::on_newConnection()
 
 void Server::closeConnection()
 {
+    // Complete frames were handled as they arrived; what is left is an
+    // unfinished frame that no client can complete now. Kept, it would spoil
+    // the next client's first frame, or, holding a whole payload and digest,
+    // run a task for a client that is gone.
+    m_buffer.clear();
     if (m_tcpSocket == nullptr)
         return;
     QTcpSocket* socket = m_tcpSocket;

@@ -18,6 +18,7 @@ private slots:
     void damagedFramesFailTheDigest();
     void staleBytesAreDroppedKeepingAPossibleDelimiterStart();
     void boundLeavesShortBuffersAlone();
+    void clearForgetsAnUnfinishedFrame();
 };
 
 static QByteArray hex(const char* text)
@@ -149,6 +150,27 @@ void ChannelFramingTest::boundLeavesShortBuffersAlone()
     buffer.append("partial");
     QCOMPARE(buffer.dropStaleBytes(), 0);
     QCOMPARE(buffer.size(), 7);
+}
+
+void ChannelFramingTest::clearForgetsAnUnfinishedFrame()
+{
+    const QByteArray d = ServerSide::Property::Delimiter;
+    const QByteArray whole = ChannelFrame::encode(192, hex("00 00 00 02"));
+    ChannelBuffer buffer;
+    // A frame already taken and a long unfinished one behind it, searched
+    // through once.
+    buffer.append(whole + QByteArray(200, 'x'));
+    QByteArray frame;
+    QVERIFY(buffer.takeFrame(&frame));
+    QVERIFY(!buffer.takeFrame(&frame));
+
+    buffer.clear();
+    QVERIFY(buffer.isEmpty());
+    // A delimiter alone is found from the first byte on, and cut alone.
+    buffer.append(d);
+    QVERIFY(buffer.takeFrame(&frame));
+    QCOMPARE(frame, QByteArray());
+    QVERIFY(buffer.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ChannelFramingTest)

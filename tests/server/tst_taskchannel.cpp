@@ -1,8 +1,10 @@
 #include "messages/CancelTask.h"
 #include "messages/ErrorReport.h"
 #include "messages/FindTask.h"
+#include "messages/HubsTask.h"
 #include "messages/LabTask.h"
 #include "messages/SensorsTask.h"
+#include "model/ServerSide.h"
 #include "server/ChannelFrame.h"
 #include "server/Core.h"
 #include "server/Server.h"
@@ -85,7 +87,8 @@ private slots:
     void badDigestIsDroppedWithAWarning();
     void unknownTaskCodesAreDroppedWithAWarning_data();
     void unknownTaskCodesAreDroppedWithAWarning();
-    void unfinishedFrameOfAClientSpoilsTheNextClientsFirstFrame();
+    void unfinishedFrameOfAClientDoesNotOutliveIt_data();
+    void unfinishedFrameOfAClientDoesNotOutliveIt();
     void newConnectionReplacesTheOldOne();
     void overlongPartialFrameIsDroppedWithAWarning();
     void theProgramsOwnDeviceCannotConnectHere();
@@ -215,23 +218,53 @@ void TaskChannelTest::unknownTaskCodesAreDroppedWithAWarning()
     QVERIFY(client->staysQuiet(50));
 }
 
-void TaskChannelTest::unfinishedFrameOfAClientSpoilsTheNextClientsFirstFrame()
+void TaskChannelTest::unfinishedFrameOfAClientDoesNotOutliveIt_data()
 {
+    const QByteArray find = ChannelClient::frameFor(taskWithIdentifier<FindTask>(1));
+    const int delimiterSize = ServerSide::Property::Delimiter.size();
+
+    QTest::addColumn<QByteArray>("unfinished");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QByteArray>("nextTask");
+
+    // Payload and digest whole, the delimiter missing: kept, they would pass
+    // the digest check and run the gone client's task.
+    const QByteArray undelimited = find.left(find.size() - delimiterSize);
+    const QByteArray cancel = ChannelClient::frameFor(taskWithIdentifier<CancelTask>(2));
+    const QByteArray hubs = ChannelClient::frameFor(taskWithIdentifier<HubsTask>(2));
+    QTest::newRow("half a frame, client gone") << find.left(20) << false << cancel;
+    QTest::newRow("half a frame, client replaced") << find.left(20) << true << hubs;
+    QTest::newRow("undelimited frame, client gone") << undelimited << false << hubs;
+    QTest::newRow("undelimited frame, client replaced") << undelimited << true << cancel;
+    QTest::newRow("undelimited frame without the length word, client gone")
+        << find.left(find.size() - delimiterSize - 4) << false << cancel;
+}
+
+void TaskChannelTest::unfinishedFrameOfAClientDoesNotOutliveIt()
+{
+    QFETCH(QByteArray, unfinished);
+    QFETCH(bool, replaced);
+    QFETCH(QByteArray, nextTask);
+
     auto server = startServer(noDevice);
     QTest::ignoreMessage(QtWarningMsg, NoDeviceWarning);
     auto first = connectClient(*server);
-    first->sendRaw(ChannelClient::frameFor(taskWithIdentifier<CancelTask>(1)).left(20));
-    QTest::qWait(50);
-    first->disconnectFromServer();
-    QTest::qWait(50);
+    // One write: the answer to the whole frame in front shows that the
+    // server has read the unfinished one too.
+    first->sendRaw(ChannelClient::frameFor(taskWithIdentifier<CancelTask>(9)) + unfinished);
+    QVERIFY(first->waitForFrames(1));
+    QCOMPARE(first->takeFirst().identifier(), 9u);
+    if (!replaced)
+        first->disconnectFromServer();
 
     auto second = connectClient(*server);
-    QTest::ignoreMessage(QtWarningMsg, DigestWarning);
-    second->send(taskWithIdentifier<CancelTask>(2));
-    second->send(taskWithIdentifier<CancelTask>(3));
+    if (replaced)
+        QTRY_COMPARE_WITH_TIMEOUT(first->socket().state(), QAbstractSocket::UnconnectedState, 10000);
+    second->sendRaw(nextTask);
     QVERIFY(second->waitForFrames(1));
-    QCOMPARE(second->takeFirst().identifier(), 3u);
+    QCOMPARE(second->takeFirst().identifier(), 2u);
     QVERIFY(second->staysQuiet(50));
+    QVERIFY(first->frames().isEmpty());
 }
 
 void TaskChannelTest::newConnectionReplacesTheOldOne()
