@@ -86,6 +86,7 @@ using FrameWaits::command;
 // The channels' receivers are switched on after the test pulses.
 const auto ChannelReceiverOn = command(5, Hardware::Receiver::Command::RSet, 1);
 const auto PositivePulse = command(Transmitter, Hardware::Transmitter::Command::TAB);
+const auto NegativePulse = command(Transmitter, Hardware::Transmitter::Command::TBA);
 
 // The units report that a set changed the voltage, or the sample rate.
 Setup voltageChanges()
@@ -148,6 +149,14 @@ Setup giving(const Given& readings)
 Given testCurrent(float milliamperes)
 {
     return {{4, {1, -1, 0, milliamperes}}, {5, {400000, -400000, 0, SimulatedField::InputVoltageFactor}}};
+}
+
+// Receiver 4 reads an offset with no current and deviates from it by each
+// test pulse's own amount, in counts of 1 mA; the channel reads 1000 mV.
+Given offsetPulses(qint32 base, qint32 positive, qint32 negative)
+{
+    return {{4, {base + positive, base + negative, base, 1.0f}},
+            {5, {400000, -400000, 0, SimulatedField::InputVoltageFactor}}};
 }
 
 quint16 bigEndian16(const QByteArray& bytes, int at)
@@ -411,6 +420,25 @@ void tst_EriThread::measures_data()
                s.setMaximumOutputPower(6487314.5f);
            })
         << Wenner << 5 << 5 << 301 << QList<int>{} << 0.001 << testCurrent(60.0003738f);
+    // The test current is the larger deviation of either test pulse from the
+    // base sample. At 250000 mV every index below follows from R alone (the
+    // current or the power capped), and each other reading of the pulses
+    // gives another one: the smaller deviation, the readings taken from zero,
+    // half their difference, or one pulse alone.
+    const auto fullVoltage = settings([](Settings& s) { s.setOutputVoltage(250000.0f); });
+    // 150 mA, 83.0484 ohm; 100 mA would give 914, 190 mA 537, 125 mA 816.
+    QTest::newRow("base offset: the larger deviation, the positive pulse's, sets the index")
+        << fullVoltage << Wenner << 5 << 5 << 680 << QList<int>{} << 0.001 << offsetPulses(40, 150, -100);
+    // 200 mA, 62.2863 ohm; 80 mA would give 1022, 230 mA 443, 140 mA 729.
+    QTest::newRow("base offset: the larger deviation, the negative pulse's, sets the index")
+        << fullVoltage << Wenner << 5 << 5 << 510 << QList<int>{} << 0.001 << offsetPulses(-30, 80, -200);
+    // 120 mA, 103.81 ohm, from the one pulse that drove current; the other
+    // pulse alone would find an open circuit, the readings from zero give
+    // 703 and 938, half their difference 1180.
+    QTest::newRow("no current in the negative test pulse: the positive one sets the index")
+        << fullVoltage << Wenner << 5 << 5 << 834 << QList<int>{} << 0.001 << offsetPulses(25, 120, 0);
+    QTest::newRow("no current in the positive test pulse: the negative one sets the index")
+        << fullVoltage << Wenner << 5 << 5 << 834 << QList<int>{} << 0.001 << offsetPulses(25, 0, -120);
     // A large self potential: the sum of the two pulses loses its last bit, so
     // the stackings differ in theirs and spread by exactly the threshold; one
     // stacking more would spread less.
@@ -422,6 +450,15 @@ void tst_EriThread::measures_data()
         << Wenner << 4 << 4 << 102 << QList<int>{} << 0.001
         << Given{{4, {5000, -5000, 0, SimulatedField::OutputCurrentFactor}},
                  {5, {4040002, 3960014, 4000000, SimulatedField::InputVoltageFactor}}};
+    // Channel 1 reads exactly 0: its stackings have no defined spread, which
+    // is passed over, so the steady channels stop at the first stacking
+    // allowed.
+    QTest::newRow("a channel reading 0 beside steady ones: the first stacking allowed")
+        << noSetup() << Chain << 5 << 5 << 102 << QList<int>{} << 0.001
+        << Given{{4, {5000, -5000, 0, SimulatedField::OutputCurrentFactor}},
+                 {5, {400000, -400000, 0, SimulatedField::InputVoltageFactor}},
+                 {6, {0, 0, 0, SimulatedField::InputVoltageFactor}},
+                 {7, {200000, -200000, 0, SimulatedField::InputVoltageFactor}}};
     QTest::newRow("pauseSamples 0, pauseDelay 35")
         << settings([](Settings& s) {
                s.setPauseSamples(0);
@@ -543,7 +580,7 @@ void tst_EriThread::measures()
         if (!given.isEmpty()) {
             const quint8 receiver = Hardware::Receiver::InputVoltage::Property::HardwareIdentifiers.at(channel.key());
             const double expected = given.value(receiver).amplitude() / current;
-            QVERIFY2(std::fabs(resistance / expected - 1.0) < tolerance,
+            QVERIFY2(expected == 0.0 ? resistance == 0.0 : std::fabs(resistance / expected - 1.0) < tolerance,
                      qPrintable(QStringLiteral("channel %1: %2 ohm").arg(channel.key()).arg(resistance)));
             continue;
         }
@@ -630,6 +667,15 @@ void tst_EriThread::fails_data()
                           "resistance > Hardware::Transmitter::Limit::MaxResistance\n")
                + WennerNote
         << true;
+    // 5 mA with no current, +0.03125 and -0.0625 mA in the test pulses: the
+    // larger deviation alone gives this R; the smaller gives 398632, half
+    // their difference 265755, and the readings from zero no open circuit.
+    QTest::newRow("base offset: open circuit by the larger deviation")
+        << giving({{4, {5152, 5056, 5120, 1.0f / 1024.0f}}}) << Wenner
+        << QStringLiteral("Open circuit\nEriThread::makeVoltageIndex, resistance == 199316, "
+                          "resistance > Hardware::Transmitter::Limit::MaxResistance\n")
+               + WennerNote
+        << true;
     QTest::newRow("resistance just above 100000 ohm at the first stacking")
         << both(settings([](Settings& s) { s.setOutputVoltage(25000.0f); }), giving(testCurrent(0.25036636f)))
         << Wenner
@@ -641,6 +687,28 @@ void tst_EriThread::fails_data()
         << both(noise(0.0), [](FieldBench& bench) { bench.field().setTransmitterReversed(true); }) << Wenner
         << QStringLiteral("Wrong transmitter connection\nEriThread::makeCycles, outputCurrent == -6.262, "
                           "outputVoltage == 12457.3, outputCurrent < 0.0f || outputVoltage < 0.0f")
+        << true;
+    // Only the first stacking is tested for the polarity, also when it is the
+    // only one.
+    QTest::newRow("transmitter leads reversed, minimumStackings 1")
+        << both(both(noise(0.0), settings([](Settings& s) { s.setMinimumStackings(1); })),
+                [](FieldBench& bench) { bench.field().setTransmitterReversed(true); })
+        << Wenner
+        << QStringLiteral("Wrong transmitter connection\nEriThread::makeCycles, outputCurrent == -6.262, "
+                          "outputVoltage == 12457.3, outputCurrent < 0.0f || outputVoltage < 0.0f")
+        << true;
+    // Reversed from half-cycle 3 on: the first stacking is as it should be,
+    // the next ones come out negative and go on until B breaks at half-cycle
+    // 4, and the stacking of three half-cycles without current fails the
+    // resistance test.
+    QTest::newRow("leads reversed after the first stacking: negative currents go on to the resistance test")
+        << both(both(noise(0.0), atWrite(NegativePulse, 3,
+                                         [](FieldBench& bench) { bench.field().setTransmitterReversed(true); })),
+                atWrite(PositivePulse, 4, breakB))
+        << Wenner
+        << QStringLiteral("Open circuit\nEriThread::makeCycles, resistance == inf, "
+                          "resistance > Hardware::Transmitter::Limit::MaxResistance\n")
+               + WennerNote
         << true;
     QTest::newRow("short circuit at a test pulse")
         << atWrite(PositivePulse, 1, shortCircuitNow) << Wenner
