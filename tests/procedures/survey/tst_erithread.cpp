@@ -67,18 +67,26 @@ Setup settings(const std::function<void(Settings&)>& change)
     return [change](FieldBench&) { change(*Settings::instance()); };
 }
 
-// The action runs inside the write of the count-th frame that matches.
-Setup atWrite(const std::function<bool(const QCanBusFrame&)>& which, int count,
-              const std::function<void(FieldBench&)>& action)
+using Action = std::function<void(FieldBench&)>;
+
+// Each action runs inside the write of the count-th frame that matches; the
+// instrument holds one write hook, so one such setup for all of a row's.
+Setup atWrites(const std::function<bool(const QCanBusFrame&)>& which, const QMap<int, Action>& actions)
 {
-    return [which, count, action](FieldBench& bench) {
+    return [which, actions](FieldBench& bench) {
         auto seen = std::make_shared<int>(0);
         FieldBench* field = &bench;
-        TaskFrames::onEveryWrite(bench.instrument(), which, [seen, count, action, field](const QCanBusFrame&) {
-            if (++*seen == count)
+        TaskFrames::onEveryWrite(bench.instrument(), which, [seen, actions, field](const QCanBusFrame&) {
+            const Action action = actions.value(++*seen);
+            if (action)
                 action(*field);
         });
     };
+}
+
+Setup atWrite(const std::function<bool(const QCanBusFrame&)>& which, int count, const Action& action)
+{
+    return atWrites(which, {{count, action}});
 }
 
 using FrameWaits::command;
@@ -86,7 +94,7 @@ using FrameWaits::command;
 // The channels' receivers are switched on after the test pulses.
 const auto ChannelReceiverOn = command(5, Hardware::Receiver::Command::RSet, 1);
 const auto PositivePulse = command(Transmitter, Hardware::Transmitter::Command::TAB);
-const auto NegativePulse = command(Transmitter, Hardware::Transmitter::Command::TBA);
+const auto AnyPulse = FrameWaits::anyOf({PositivePulse, command(Transmitter, Hardware::Transmitter::Command::TBA)});
 
 // The units report that a set changed the voltage, or the sample rate.
 Setup voltageChanges()
@@ -434,7 +442,8 @@ void tst_EriThread::measures_data()
         << fullVoltage << Wenner << 5 << 5 << 510 << QList<int>{} << 0.001 << offsetPulses(-30, 80, -200);
     // 120 mA, 103.81 ohm, from the one pulse that drove current; the other
     // pulse alone would find an open circuit, the readings from zero give
-    // 703 and 938, half their difference 1180.
+    // 703 (positive pulse driving) and 938 (negative), half their difference
+    // 1180.
     QTest::newRow("no current in the negative test pulse: the positive one sets the index")
         << fullVoltage << Wenner << 5 << 5 << 834 << QList<int>{} << 0.001 << offsetPulses(25, 120, 0);
     QTest::newRow("no current in the positive test pulse: the negative one sets the index")
@@ -450,15 +459,16 @@ void tst_EriThread::measures_data()
         << Wenner << 4 << 4 << 102 << QList<int>{} << 0.001
         << Given{{4, {5000, -5000, 0, SimulatedField::OutputCurrentFactor}},
                  {5, {4040002, 3960014, 4000000, SimulatedField::InputVoltageFactor}}};
-    // Channel 1 reads exactly 0: its stackings have no defined spread, which
+    // Channel 2 reads exactly 0: its stackings have no defined spread, which
     // is passed over, so the steady channels stop at the first stacking
-    // allowed.
+    // allowed. Its receiver is the last one, where a spread that took over
+    // would be left standing.
     QTest::newRow("a channel reading 0 beside steady ones: the first stacking allowed")
         << noSetup() << Chain << 5 << 5 << 102 << QList<int>{} << 0.001
         << Given{{4, {5000, -5000, 0, SimulatedField::OutputCurrentFactor}},
                  {5, {400000, -400000, 0, SimulatedField::InputVoltageFactor}},
-                 {6, {0, 0, 0, SimulatedField::InputVoltageFactor}},
-                 {7, {200000, -200000, 0, SimulatedField::InputVoltageFactor}}};
+                 {6, {200000, -200000, 0, SimulatedField::InputVoltageFactor}},
+                 {7, {0, 0, 0, SimulatedField::InputVoltageFactor}}};
     QTest::newRow("pauseSamples 0, pauseDelay 35")
         << settings([](Settings& s) {
                s.setPauseSamples(0);
@@ -638,6 +648,7 @@ void tst_EriThread::fails_data()
     const float NaN = std::numeric_limits<float>::quiet_NaN();
     auto currentFactor = [NaN](FieldBench&) { Factors::instance()->addHardwareIdentifierFactor(4, NaN); };
     auto breakB = [](FieldBench& bench) { bench.field().setBroken(3); };
+    auto reverseLeads = [](FieldBench& bench) { bench.field().setTransmitterReversed(true); };
     auto shortCircuitNow = [](FieldBench& bench) {
         bench.instrument().injectTransmitterOff(Hardware::Transmitter::Fail::ShortCircuit);
     };
@@ -691,20 +702,17 @@ void tst_EriThread::fails_data()
     // Only the first stacking is tested for the polarity, also when it is the
     // only one.
     QTest::newRow("transmitter leads reversed, minimumStackings 1")
-        << both(both(noise(0.0), settings([](Settings& s) { s.setMinimumStackings(1); })),
-                [](FieldBench& bench) { bench.field().setTransmitterReversed(true); })
+        << both(both(noise(0.0), settings([](Settings& s) { s.setMinimumStackings(1); })), reverseLeads)
         << Wenner
         << QStringLiteral("Wrong transmitter connection\nEriThread::makeCycles, outputCurrent == -6.262, "
                           "outputVoltage == 12457.3, outputCurrent < 0.0f || outputVoltage < 0.0f")
         << true;
-    // Reversed from half-cycle 3 on: the first stacking is as it should be,
-    // the next ones come out negative and go on until B breaks at half-cycle
-    // 4, and the stacking of three half-cycles without current fails the
-    // resistance test.
-    QTest::newRow("leads reversed after the first stacking: negative currents go on to the resistance test")
-        << both(both(noise(0.0), atWrite(NegativePulse, 3,
-                                         [](FieldBench& bench) { bench.field().setTransmitterReversed(true); })),
-                atWrite(PositivePulse, 4, breakB))
+    // Pulses 1 and 2 are the test pulses. Reversed from half-cycle 2 on, B
+    // broken from half-cycle 3 on: the first stacking still comes out
+    // positive, the second and third negative, and they pass; the fourth, of
+    // three half-cycles without current, fails the resistance test.
+    QTest::newRow("leads reversed at the first stacking: later negative currents go on to the resistance test")
+        << both(noise(0.0), atWrites(AnyPulse, {{5, reverseLeads}, {6, breakB}}))
         << Wenner
         << QStringLiteral("Open circuit\nEriThread::makeCycles, resistance == inf, "
                           "resistance > Hardware::Transmitter::Limit::MaxResistance\n")
