@@ -67,18 +67,26 @@ Setup settings(const std::function<void(Settings&)>& change)
     return [change](FieldBench&) { change(*Settings::instance()); };
 }
 
-// The action runs inside the write of the count-th frame that matches.
-Setup atWrite(const std::function<bool(const QCanBusFrame&)>& which, int count,
-              const std::function<void(FieldBench&)>& action)
+using Action = std::function<void(FieldBench&)>;
+
+// Each action runs inside the write of the count-th frame that matches; the
+// instrument holds one write hook, so one such setup for all of a row's.
+Setup atWrites(const std::function<bool(const QCanBusFrame&)>& which, const QMap<int, Action>& actions)
 {
-    return [which, count, action](FieldBench& bench) {
+    return [which, actions](FieldBench& bench) {
         auto seen = std::make_shared<int>(0);
         FieldBench* field = &bench;
-        TaskFrames::onEveryWrite(bench.instrument(), which, [seen, count, action, field](const QCanBusFrame&) {
-            if (++*seen == count)
+        TaskFrames::onEveryWrite(bench.instrument(), which, [seen, actions, field](const QCanBusFrame&) {
+            const Action action = actions.value(++*seen);
+            if (action)
                 action(*field);
         });
     };
+}
+
+Setup atWrite(const std::function<bool(const QCanBusFrame&)>& which, int count, const Action& action)
+{
+    return atWrites(which, {{count, action}});
 }
 
 using FrameWaits::command;
@@ -86,6 +94,7 @@ using FrameWaits::command;
 // The channels' receivers are switched on after the test pulses.
 const auto ChannelReceiverOn = command(5, Hardware::Receiver::Command::RSet, 1);
 const auto PositivePulse = command(Transmitter, Hardware::Transmitter::Command::TAB);
+const auto AnyPulse = FrameWaits::anyOf({PositivePulse, command(Transmitter, Hardware::Transmitter::Command::TBA)});
 
 // The units report that a set changed the voltage, or the sample rate.
 Setup voltageChanges()
@@ -148,6 +157,14 @@ Setup giving(const Given& readings)
 Given testCurrent(float milliamperes)
 {
     return {{4, {1, -1, 0, milliamperes}}, {5, {400000, -400000, 0, SimulatedField::InputVoltageFactor}}};
+}
+
+// Receiver 4 reads an offset with no current and deviates from it by each
+// test pulse's own amount, in counts of 1 mA; the channel reads 1000 mV.
+Given offsetPulses(qint32 base, qint32 positive, qint32 negative)
+{
+    return {{4, {base + positive, base + negative, base, 1.0f}},
+            {5, {400000, -400000, 0, SimulatedField::InputVoltageFactor}}};
 }
 
 quint16 bigEndian16(const QByteArray& bytes, int at)
@@ -411,6 +428,26 @@ void tst_EriThread::measures_data()
                s.setMaximumOutputPower(6487314.5f);
            })
         << Wenner << 5 << 5 << 301 << QList<int>{} << 0.001 << testCurrent(60.0003738f);
+    // The test current is the larger deviation of either test pulse from the
+    // base sample. At 250000 mV every index below follows from R alone (the
+    // current or the power capped), and each other reading of the pulses
+    // gives another one: the smaller deviation, the readings taken from zero,
+    // half their difference, or one pulse alone.
+    const auto fullVoltage = settings([](Settings& s) { s.setOutputVoltage(250000.0f); });
+    // 150 mA, 83.0484 ohm; 100 mA would give 914, 190 mA 537, 125 mA 816.
+    QTest::newRow("base offset: the larger deviation, the positive pulse's, sets the index")
+        << fullVoltage << Wenner << 5 << 5 << 680 << QList<int>{} << 0.001 << offsetPulses(40, 150, -100);
+    // 200 mA, 62.2863 ohm; 80 mA would give 1022, 230 mA 443, 140 mA 729.
+    QTest::newRow("base offset: the larger deviation, the negative pulse's, sets the index")
+        << fullVoltage << Wenner << 5 << 5 << 510 << QList<int>{} << 0.001 << offsetPulses(-30, 80, -200);
+    // 120 mA, 103.81 ohm, from the one pulse that drove current; the other
+    // pulse alone would find an open circuit, the readings from zero give
+    // 703 (positive pulse driving) and 938 (negative), half their difference
+    // 1180.
+    QTest::newRow("no current in the negative test pulse: the positive one sets the index")
+        << fullVoltage << Wenner << 5 << 5 << 834 << QList<int>{} << 0.001 << offsetPulses(25, 120, 0);
+    QTest::newRow("no current in the positive test pulse: the negative one sets the index")
+        << fullVoltage << Wenner << 5 << 5 << 834 << QList<int>{} << 0.001 << offsetPulses(25, 0, -120);
     // A large self potential: the sum of the two pulses loses its last bit, so
     // the stackings differ in theirs and spread by exactly the threshold; one
     // stacking more would spread less.
@@ -422,6 +459,16 @@ void tst_EriThread::measures_data()
         << Wenner << 4 << 4 << 102 << QList<int>{} << 0.001
         << Given{{4, {5000, -5000, 0, SimulatedField::OutputCurrentFactor}},
                  {5, {4040002, 3960014, 4000000, SimulatedField::InputVoltageFactor}}};
+    // Channel 2 reads exactly 0: its stackings have no defined spread, which
+    // is passed over, so the steady channels stop at the first stacking
+    // allowed. Its receiver is the last one, where a spread that took over
+    // would be left standing.
+    QTest::newRow("a channel reading 0 beside steady ones: the first stacking allowed")
+        << noSetup() << Chain << 5 << 5 << 102 << QList<int>{} << 0.001
+        << Given{{4, {5000, -5000, 0, SimulatedField::OutputCurrentFactor}},
+                 {5, {400000, -400000, 0, SimulatedField::InputVoltageFactor}},
+                 {6, {200000, -200000, 0, SimulatedField::InputVoltageFactor}},
+                 {7, {0, 0, 0, SimulatedField::InputVoltageFactor}}};
     QTest::newRow("pauseSamples 0, pauseDelay 35")
         << settings([](Settings& s) {
                s.setPauseSamples(0);
@@ -543,7 +590,7 @@ void tst_EriThread::measures()
         if (!given.isEmpty()) {
             const quint8 receiver = Hardware::Receiver::InputVoltage::Property::HardwareIdentifiers.at(channel.key());
             const double expected = given.value(receiver).amplitude() / current;
-            QVERIFY2(std::fabs(resistance / expected - 1.0) < tolerance,
+            QVERIFY2(expected == 0.0 ? resistance == 0.0 : std::fabs(resistance / expected - 1.0) < tolerance,
                      qPrintable(QStringLiteral("channel %1: %2 ohm").arg(channel.key()).arg(resistance)));
             continue;
         }
@@ -601,6 +648,7 @@ void tst_EriThread::fails_data()
     const float NaN = std::numeric_limits<float>::quiet_NaN();
     auto currentFactor = [NaN](FieldBench&) { Factors::instance()->addHardwareIdentifierFactor(4, NaN); };
     auto breakB = [](FieldBench& bench) { bench.field().setBroken(3); };
+    auto reverseLeads = [](FieldBench& bench) { bench.field().setTransmitterReversed(true); };
     auto shortCircuitNow = [](FieldBench& bench) {
         bench.instrument().injectTransmitterOff(Hardware::Transmitter::Fail::ShortCircuit);
     };
@@ -630,6 +678,15 @@ void tst_EriThread::fails_data()
                           "resistance > Hardware::Transmitter::Limit::MaxResistance\n")
                + WennerNote
         << true;
+    // 5 mA with no current, +0.03125 and -0.0625 mA in the test pulses: the
+    // larger deviation alone gives this R; the smaller gives 398632, half
+    // their difference 265755, and the readings from zero no open circuit.
+    QTest::newRow("base offset: open circuit by the larger deviation")
+        << giving({{4, {5152, 5056, 5120, 1.0f / 1024.0f}}}) << Wenner
+        << QStringLiteral("Open circuit\nEriThread::makeVoltageIndex, resistance == 199316, "
+                          "resistance > Hardware::Transmitter::Limit::MaxResistance\n")
+               + WennerNote
+        << true;
     QTest::newRow("resistance just above 100000 ohm at the first stacking")
         << both(settings([](Settings& s) { s.setOutputVoltage(25000.0f); }), giving(testCurrent(0.25036636f)))
         << Wenner
@@ -641,6 +698,25 @@ void tst_EriThread::fails_data()
         << both(noise(0.0), [](FieldBench& bench) { bench.field().setTransmitterReversed(true); }) << Wenner
         << QStringLiteral("Wrong transmitter connection\nEriThread::makeCycles, outputCurrent == -6.262, "
                           "outputVoltage == 12457.3, outputCurrent < 0.0f || outputVoltage < 0.0f")
+        << true;
+    // Only the first stacking is tested for the polarity, also when it is the
+    // only one.
+    QTest::newRow("transmitter leads reversed, minimumStackings 1")
+        << both(both(noise(0.0), settings([](Settings& s) { s.setMinimumStackings(1); })), reverseLeads)
+        << Wenner
+        << QStringLiteral("Wrong transmitter connection\nEriThread::makeCycles, outputCurrent == -6.262, "
+                          "outputVoltage == 12457.3, outputCurrent < 0.0f || outputVoltage < 0.0f")
+        << true;
+    // Pulses 1 and 2 are the test pulses. Reversed from half-cycle 2 on, B
+    // broken from half-cycle 3 on: the first stacking still comes out
+    // positive, the second and third negative, and they pass; the fourth, of
+    // three half-cycles without current, fails the resistance test.
+    QTest::newRow("leads reversed at the first stacking: later negative currents go on to the resistance test")
+        << both(noise(0.0), atWrites(AnyPulse, {{5, reverseLeads}, {6, breakB}}))
+        << Wenner
+        << QStringLiteral("Open circuit\nEriThread::makeCycles, resistance == inf, "
+                          "resistance > Hardware::Transmitter::Limit::MaxResistance\n")
+               + WennerNote
         << true;
     QTest::newRow("short circuit at a test pulse")
         << atWrite(PositivePulse, 1, shortCircuitNow) << Wenner
