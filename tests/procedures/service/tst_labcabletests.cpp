@@ -308,9 +308,9 @@ void tst_LabCableTests::verdicts_data()
         << QList<Wait>{{"4 RRate 01", "1 TSet 01 2c", 100}, {"1 TAB", "ff RStart 00 03", 40}}
         << receiversOn({4}, 300);
     // 2.4 mA of offset; the negative pulse meets a second leak: 3.4012 and
-    // 0.3988 mA. Only half their difference gives 166.533 kohm; the positive
-    // half alone gives 73.503, the negative 626.881, their sum 131.579 and the
-    // difference not halved 83.267 kohm.
+    // 0.3988 mA, both positive. Only half their difference gives 166.533
+    // kohm; the positive half alone gives 73.503, the negative 626.881, the
+    // mean of the halves 131.579 and the difference not halved 83.267 kohm.
     QTest::newRow("7 with the leaky pair, an offset and unequal halves")
         << 7 << true << range(5, 6, 1, 2047) << false << unequalHalves({{4, 12000}}, 5, 6, 250000.0)
         << "FAIL\nRelays: 5 - 6, Resistance: 166.533 kOhm [FAIL]" << pairs({{5, 6}}, 2047, 1, "00")
@@ -362,8 +362,9 @@ void tst_LabCableTests::verdicts_data()
 
     // 28 mA of offset; the negative pulse meets 950 ohm: 53.0366 and 1.6456
     // mA. Only half their difference gives 974.359 ohm; the positive half
-    // alone gives 472.063, the negative 15214.292, their sum 915.714 and the
-    // difference not halved 487.179 ohm.
+    // alone gives 472.063, the negative 15214.292, the mean of the halves
+    // 915.714 (within tolerance too) and the difference not halved 487.179
+    // ohm.
     QTest::newRow("11 with an offset and unequal halves")
         << 11 << false << range(5, 6) << false << unequalHalves({{4, 140000}}, 5, 6, 19000.0)
         << "OK" + connectorLine(5, "974.359", true) << pairs({{5, 6}}, 205, 1, "00") << "A - B: 5 - 6"
@@ -401,8 +402,9 @@ void tst_LabCableTests::verdicts_data()
     // Every receiver with an offset of its own (60 mA, 1000, -500 and
     // 3000 mV), and the negative pulse through 400 ohm in place of 600: 38.7
     // and 56.0 mA through the reference. Half the difference of each
-    // receiver's halves cancels both; a half alone, their sum, or one
-    // difference left unhalved does not.
+    // receiver's halves cancels both. Channel 1 shows -39.1 % with the
+    // positive halves alone, 776.6 % with the negative, -75.5 % with the mean
+    // of the halves, -49.8 % with the current's difference not halved.
     QTest::newRow("13 at 47.2 and 46.06 ohm, offsets and unequal halves")
         << 13 << false << calibrating(1, 205) << false << Setup([](SimulatedInstrument& instrument, SimulatedJig& jig) {
                unequalHalves({{4, 300000}, {5, 400000}, {6, -200000}, {7, 1200000}}, SimulatedCalibrationJig::Feed,

@@ -192,8 +192,8 @@ void tst_ResistanceThread::contactResistances_data()
     // 4 mA of offset and contact 4 at 1000 ohm for the positive half, 3000
     // for the negative: pair (4, 5) reads 4 + 6.33 and 4 - 3.14 mA, pair
     // (5, 6) 4 + 2.09 and 4 - 2.09 mA. Only half their difference gives
-    // 2631 ohm; a half alone gives 1206 or 6512, their sum 2226, the
-    // difference not halved 1316.
+    // 2631 ohm; a half alone gives 1206 or 6512, the mean of the halves
+    // 2226, the difference not halved 1316.
     QTest::newRow("electrode 5, an offset and unequal halves")
         << 5 << Contacts{{6, 5000.0}} << QList<int>{} << Pairs{{4, 5}, {5, 6}} << Pairs{{4, 5}} << false << 20000
         << Contacts{{4, 3000.0}};
@@ -224,16 +224,19 @@ void tst_ResistanceThread::contactResistances()
     Contacts positiveHalf = contacts;
     for (auto contact = negativeHalf.cbegin(); contact != negativeHalf.cend(); ++contact)
         positiveHalf.insert(contact.key(), contacts.value(contact.key(), field.contactResistanceOf(contact.key())));
-    // The current of a pair is the mean of the two halves' currents.
-    const auto expectedOf = [&field, &positiveHalf, &negativeHalf](const QPair<quint8, quint8>& pair) {
-        setContacts(field, negativeHalf);
-        const double negative = field.resistanceOf(pair.first, pair.second);
-        setContacts(field, positiveHalf);
-        const double positive = field.resistanceOf(pair.first, pair.second);
-        return float(2.0 / (1.0 / positive + 1.0 / negative));
-    };
     setContacts(field, positiveHalf);
-    const float expected = smallest.isEmpty() ? NoContact : expectedOf(smallest.first());
+    float expected = NoContact;
+    if (!smallest.isEmpty()) {
+        const quint8 a = smallest.first().first;
+        const quint8 b = smallest.first().second;
+        const double positive = field.resistanceOf(a, b);
+        setContacts(field, negativeHalf);
+        const double negative = field.resistanceOf(a, b);
+        setContacts(field, positiveHalf);
+        // The pair's current is half the difference of the halves' readings:
+        // the mean of the two currents, whatever the offset.
+        expected = float(2.0 / (1.0 / positive + 1.0 / negative));
+    }
     // The note of each pair as the fault detector would read it, at the
     // moment its current starts.
     auto notes = std::make_shared<QStringList>();
