@@ -65,6 +65,11 @@ void SimulatedReceiver::setSamples(const SampleSource& source)
     m_samples = source;
 }
 
+void SimulatedReceiver::setOffset(qint32 counts)
+{
+    m_offset = counts;
+}
+
 void SimulatedReceiver::setSampleSurplus(int surplus)
 {
     m_sampleSurplus = surplus;
@@ -103,9 +108,10 @@ SimulatedMessage SimulatedReceiver::takeSample(SimulatedEnvironment* environment
     ++m_sent;
     if (m_samples)
         return sampleMessage(m_samples(index));
-    if (environment && circuit)
-        return sampleMessage(countsOf(environment->reading(hardwareIdentifier(), *circuit)));
-    return sampleMessage(DefaultSample);
+    const qint32 counts =
+        environment && circuit ? countsOf(environment->reading(hardwareIdentifier(), *circuit)) : DefaultSample;
+    // Wide enough that no offset wraps; sampleMessage clamps to 24 bits.
+    return sampleMessage(qint32(qBound<qint64>(MinSample, qint64(counts) + m_offset, MaxSample)));
 }
 
 qint32 SimulatedReceiver::countsOf(double value) const

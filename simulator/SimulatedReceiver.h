@@ -53,6 +53,11 @@ public:
 
     // Readings of the next bursts; an empty source gives DefaultSample.
     void setSamples(const SampleSource& source);
+    // A zero error of the converter, in counts: added to every reading the
+    // receiver takes itself, after its polarity swap; samples a test gave go
+    // out as given.
+    qint32 offset() const { return m_offset; }
+    void setOffset(qint32 counts);
     // Sends that many samples more (negative: fewer) than a burst asks for.
     int sampleSurplus() const { return m_sampleSurplus; }
     void setSampleSurplus(int surplus);
@@ -70,7 +75,8 @@ public:
     int samplesDue(qint64 now, SamplePacing pacing) const;
     // The next sample of the burst; only while sampling(). Samples a test gave
     // win; otherwise the environment, when there is one, decides the reading
-    // (negated while swapped, in counts of the calibration factor).
+    // (negated while swapped, in counts of the calibration factor, plus the
+    // offset).
     SimulatedMessage takeSample(SimulatedEnvironment* environment = nullptr,
                                 const SimulatedCircuit* circuit = nullptr);
     // The reading of a measured value: value / factor, rounded, negated while
@@ -92,6 +98,7 @@ private:
     quint32 m_registerWord;
     quint8 m_rateStatus = 0;
     SampleSource m_samples;
+    qint32 m_offset = 0;
     int m_sampleSurplus = 0;
     int m_burstLength = 0;
     int m_sent = 0;

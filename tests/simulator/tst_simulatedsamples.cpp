@@ -1,3 +1,4 @@
+#include "SimulatedEnvironment.h"
 #include "SimulatedInstrument.h"
 #include "SimulatedReceiver.h"
 #include "model/Hardware.h"
@@ -6,6 +7,7 @@
 #include <QTest>
 
 #include <limits>
+#include <memory>
 
 Q_DECLARE_METATYPE(SamplePacing)
 
@@ -28,6 +30,13 @@ QCanBusFrame stop()
 {
     return InstrumentBench::broadcastFrame(InstrumentBench::bytes({Receiver::Command::RStop}));
 }
+
+// Every input measures the same.
+class SteadyInputs : public SimulatedEnvironment
+{
+public:
+    double reading(quint8, const SimulatedCircuit&) override { return 300.0; }
+};
 } // namespace
 
 // Receiver bursts: what RStart brings back, and how RStop ends it.
@@ -41,6 +50,7 @@ private slots:
     void sampleEncoding();
     void surplusAndShortBursts_data();
     void surplusAndShortBursts();
+    void offsetShiftsWhatTheReceiverMeasures();
     void stopEndsARunningBurst();
     void switchingOffEndsTheBurst();
     void samplesDueFollowTheRate_data();
@@ -153,6 +163,32 @@ void tst_SimulatedSamples::surplusAndShortBursts()
     QCOMPARE(indices.size(), sent);
     for (int i = 0; i < indices.size(); ++i)
         QCOMPARE(int(indices.at(i)), i);
+}
+
+void tst_SimulatedSamples::offsetShiftsWhatTheReceiverMeasures()
+{
+    InstrumentBench bench;
+    bench.instrument().setEnvironment(std::make_shared<SteadyInputs>());
+    switchOn(bench, {4, 5, 6, 7});
+    QVERIFY(bench.command(0, 5, Receiver::Command::RSwap, 5, InstrumentBench::bytes({1})));
+    QVERIFY(bench.fence());
+    bench.clearReceived();
+    bench.instrument().receiver(4)->setOffset(8388600);
+    bench.instrument().receiver(5)->setOffset(20);
+    bench.instrument().receiver(6)->setOffset(-20);
+    bench.instrument().receiver(7)->setOffset(20);
+    bench.instrument().receiver(7)->setSamples([](quint16) { return 7; });
+
+    QVERIFY(bench.write(start(1)));
+    QVERIFY(bench.fence());
+
+    const auto b = &InstrumentBench::bytes;
+    // Clamped to 24 bits; not swapped with the input; samples a test gave
+    // go out as they are.
+    QCOMPARE(InstrumentBench::payloads(bench.receivedFrom(4)), QVector<QByteArray>{b({0x4A, 0x7F, 0xFF, 0xFF})});
+    QCOMPARE(InstrumentBench::payloads(bench.receivedFrom(5)), QVector<QByteArray>{b({0x4A, 0xFF, 0xFE, 0xE8})});
+    QCOMPARE(InstrumentBench::payloads(bench.receivedFrom(6)), QVector<QByteArray>{b({0x4A, 0x00, 0x01, 0x18})});
+    QCOMPARE(InstrumentBench::payloads(bench.receivedFrom(7)), QVector<QByteArray>{b({0x4A, 0x00, 0x00, 0x07})});
 }
 
 void tst_SimulatedSamples::stopEndsARunningBurst()

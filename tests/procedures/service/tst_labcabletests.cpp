@@ -1,4 +1,5 @@
 #include "support/LabBench.h"
+#include "SimulatedCalibrationJig.h"
 #include "SimulatedInstrument.h"
 #include "SimulatedJig.h"
 #include "SimulatedReceiver.h"
@@ -199,6 +200,20 @@ Check receiversOn(const QSet<quint8>& on, quint16 voltageIndex)
     };
 }
 
+// The receivers read with the offsets (counts), and from the negative pulse on
+// the jig joins the two lines by one resistance more: halves of unequal size,
+// both shifted.
+Setup unequalHalves(const QMap<quint8, qint32>& offsets, quint8 first, quint8 second, double ohms)
+{
+    return [=](SimulatedInstrument& instrument, SimulatedJig& jig) {
+        for (auto offset = offsets.cbegin(); offset != offsets.cend(); ++offset)
+            instrument.receiver(offset.key())->setOffset(offset.value());
+        SimulatedJig* joined = &jig;
+        LabBench::onWrite(instrument, LabBench::command(Hardware::Transmitter::Command::TBA), 1,
+                          [joined, first, second, ohms] { joined->join(first, second, ohms); });
+    };
+}
+
 void silenceAt(SimulatedInstrument& instrument, int nthPulse, quint8 receiver)
 {
     SimulatedInstrument* unit = &instrument;
@@ -292,6 +307,14 @@ void tst_LabCableTests::verdicts_data()
         << "OK" << pairs({{5, 6}}, 300, 3, "01") << "A - B: 5 - 6"
         << QList<Wait>{{"4 RRate 01", "1 TSet 01 2c", 100}, {"1 TAB", "ff RStart 00 03", 40}}
         << receiversOn({4}, 300);
+    // 2.4 mA of offset; the negative pulse meets a second leak: 3.4012 and
+    // 0.3988 mA, both positive. Only half their difference gives 166.533
+    // kohm; the positive half alone gives 73.503, the negative 626.881, the
+    // mean of the halves 131.579 and the difference not halved 83.267 kohm.
+    QTest::newRow("7 with the leaky pair, an offset and unequal halves")
+        << 7 << true << range(5, 6, 1, 2047) << false << unequalHalves({{4, 12000}}, 5, 6, 250000.0)
+        << "FAIL\nRelays: 5 - 6, Resistance: 166.533 kOhm [FAIL]" << pairs({{5, 6}}, 2047, 1, "00")
+        << "A - B: 5 - 6" << QList<Wait>() << receiversOn({4}, 2047);
     // Without output nothing flows: 0 / 0 is no resistance below the limit.
     QTest::newRow("7 at index 0 on the leaky pair") << 7 << true << range(5, 6, 1, 0) << false << none << "OK"
                                                    << pairs({{5, 6}}, 0, 1, "00") << "A - B: 5 - 6" << QList<Wait>()
@@ -337,6 +360,16 @@ void tst_LabCableTests::verdicts_data()
         << "FAIL" + connectorLine(4, "1000.002", true) + connectorLine(5, "500.001", false)
         << pairs(adjacentPairs(4, 6), 205, 1, "00") << "A - B: 5 - 6" << QList<Wait>() << connectorsLeft;
 
+    // 28 mA of offset; the negative pulse meets 950 ohm: 53.0366 and 1.6456
+    // mA. Only half their difference gives 974.359 ohm; the positive half
+    // alone gives 472.063, the negative 15214.292, the mean of the halves
+    // 915.714 (within tolerance too) and the difference not halved 487.179
+    // ohm.
+    QTest::newRow("11 with an offset and unequal halves")
+        << 11 << false << range(5, 6) << false << unequalHalves({{4, 140000}}, 5, 6, 19000.0)
+        << "OK" + connectorLine(5, "974.359", true) << pairs({{5, 6}}, 205, 1, "00") << "A - B: 5 - 6"
+        << QList<Wait>() << connectorsLeft;
+
     // Test 13: each channel within 1 % of 47 ohm.
     const Check calibrationLeft = receiversOn({4, 5, 6, 7}, 205);
     const QString centred = calibrationText({"-0.0", "-0.0", "-0.0"});
@@ -365,6 +398,21 @@ void tst_LabCableTests::verdicts_data()
         << 13 << false << calibrating(1, 205) << false
         << Setup([](SimulatedInstrument&, SimulatedJig& jig) { jig.setGain(6, 0.0); })
         << calibrationText({"-0.0", "-100.0", "-0.0"}) << QStringList() << QString() << QList<Wait>()
+        << calibrationLeft;
+    // Every receiver with an offset of its own (60 mA, 1000, -500 and
+    // 3000 mV), and the negative pulse through 400 ohm in place of 600: 38.7
+    // and 56.0 mA through the reference. Half the difference of each
+    // receiver's halves cancels both. Channel 1 shows -39.1 % with the
+    // positive halves alone, 776.6 % with the negative, -75.5 % with the mean
+    // of the halves, -49.8 % with the current's difference not halved.
+    QTest::newRow("13 at 47.2 and 46.06 ohm, offsets and unequal halves")
+        << 13 << false << calibrating(1, 205) << false << Setup([](SimulatedInstrument& instrument, SimulatedJig& jig) {
+               unequalHalves({{4, 300000}, {5, 400000}, {6, -200000}, {7, 1200000}}, SimulatedCalibrationJig::Feed,
+                             SimulatedCalibrationJig::Low, 1200.0)(instrument, jig);
+               jig.setGain(5, 47.2 / 47.0);
+               jig.setGain(7, 46.06 / 47.0);
+           })
+        << calibrationText({"0.4", "-0.0", "-2.0"}) << calibration(205, 1, "00") << QString() << QList<Wait>()
         << calibrationLeft;
     // No current and no voltage: 0 / 0 fails rather than passing unseen.
     QTest::newRow("13 with nothing measured")

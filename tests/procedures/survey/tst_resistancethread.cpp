@@ -42,6 +42,18 @@ bool isPositivePulse(const QCanBusFrame& frame)
     return frame.frameId() == 1 && TaskFrames::codeOf(frame) == Hardware::Transmitter::Command::TAB;
 }
 
+bool isPulse(const QCanBusFrame& frame)
+{
+    return isPositivePulse(frame)
+           || (frame.frameId() == 1 && TaskFrames::codeOf(frame) == Hardware::Transmitter::Command::TBA);
+}
+
+void setContacts(SimulatedField& field, const Contacts& contacts)
+{
+    for (auto contact = contacts.cbegin(); contact != contacts.cend(); ++contact)
+        field.setContactResistanceOf(contact.key(), contact.value());
+}
+
 // The row-0 relays of the switch commands, two a pair.
 Pairs pairsOf(const SimulatedInstrument& instrument)
 {
@@ -148,26 +160,43 @@ void tst_ResistanceThread::contactResistances_data()
     QTest::addColumn<Pairs>("smallest");
     // The transmitter and the current receiver report their settings as changes.
     QTest::addColumn<bool>("changes");
+    // Counts the current receiver adds to every reading.
+    QTest::addColumn<int>("offset");
+    // Contacts that change while the negative half drives, back at each
+    // positive half.
+    QTest::addColumn<Contacts>("negativeHalf");
 
     QTest::newRow("electrode 0, neighbour 1 raised, settings changed")
         << 0 << Contacts{{1, 5000.0}, {16, 1300.0}, {17, 1600.0}, {32, 1900.0}} << QList<int>{}
-        << Pairs{{0, 1}, {0, 16}, {0, 17}, {0, 32}} << Pairs{{0, 16}} << true;
+        << Pairs{{0, 1}, {0, 16}, {0, 17}, {0, 32}} << Pairs{{0, 16}} << true << 0 << Contacts{};
     QTest::newRow("electrode 1, neighbour 2 raised, never paired with 0")
-        << 1 << Contacts{{0, 10.0}, {2, 5000.0}} << QList<int>{} << Pairs{{1, 2}, {1, 3}} << Pairs{{1, 3}} << false;
+        << 1 << Contacts{{0, 10.0}, {2, 5000.0}} << QList<int>{} << Pairs{{1, 2}, {1, 3}} << Pairs{{1, 3}}
+        << false << 0 << Contacts{};
     QTest::newRow("electrode 5, neighbour 4 raised")
-        << 5 << Contacts{{4, 5000.0}} << QList<int>{} << Pairs{{4, 5}, {5, 6}} << Pairs{{5, 6}} << false;
+        << 5 << Contacts{{4, 5000.0}} << QList<int>{} << Pairs{{4, 5}, {5, 6}} << Pairs{{5, 6}}
+        << false << 0 << Contacts{};
     QTest::newRow("electrode 5, neighbour 6 raised, settings changed")
-        << 5 << Contacts{{6, 5000.0}} << QList<int>{} << Pairs{{4, 5}, {5, 6}} << Pairs{{4, 5}} << true;
+        << 5 << Contacts{{6, 5000.0}} << QList<int>{} << Pairs{{4, 5}, {5, 6}} << Pairs{{4, 5}}
+        << true << 0 << Contacts{};
     QTest::newRow("electrode 32, neighbour 31 raised, never paired with 33")
         << 32 << Contacts{{31, 5000.0}, {33, 10.0}} << QList<int>{} << Pairs{{31, 32}, {30, 32}} << Pairs{{30, 32}}
-        << false;
+        << false << 0 << Contacts{};
     QTest::newRow("electrode 33, neighbour 1 raised")
         << 33 << Contacts{{1, 5000.0}, {16, 1900.0}, {17, 1300.0}, {32, 1600.0}} << QList<int>{}
-        << Pairs{{1, 33}, {16, 33}, {17, 33}, {32, 33}} << Pairs{{17, 33}} << false;
+        << Pairs{{1, 33}, {16, 33}, {17, 33}, {32, 33}} << Pairs{{17, 33}} << false << 0 << Contacts{};
     QTest::newRow("broken electrode: no current at all, settings changed")
-        << 5 << Contacts{} << QList<int>{5} << Pairs{{4, 5}, {5, 6}} << Pairs{} << true;
+        << 5 << Contacts{} << QList<int>{5} << Pairs{{4, 5}, {5, 6}} << Pairs{} << true << 0 << Contacts{};
     QTest::newRow("broken neighbour")
-        << 5 << Contacts{{6, 3000.0}} << QList<int>{4} << Pairs{{4, 5}, {5, 6}} << Pairs{{5, 6}} << false;
+        << 5 << Contacts{{6, 3000.0}} << QList<int>{4} << Pairs{{4, 5}, {5, 6}} << Pairs{{5, 6}}
+        << false << 0 << Contacts{};
+    // 4 mA of offset and contact 4 at 1000 ohm for the positive half, 3000
+    // for the negative: pair (4, 5) reads 4 + 6.33 and 4 - 3.14 mA, pair
+    // (5, 6) 4 + 2.09 and 4 - 2.09 mA. Only half their difference gives
+    // 2631 ohm; a half alone gives 1206 or 6512, the mean of the halves
+    // 2226, the difference not halved 1316.
+    QTest::newRow("electrode 5, an offset and unequal halves")
+        << 5 << Contacts{{6, 5000.0}} << QList<int>{} << Pairs{{4, 5}, {5, 6}} << Pairs{{4, 5}} << false << 20000
+        << Contacts{{4, 3000.0}};
 }
 
 void tst_ResistanceThread::contactResistances()
@@ -178,6 +207,8 @@ void tst_ResistanceThread::contactResistances()
     QFETCH(Pairs, pairs);
     QFETCH(Pairs, smallest);
     QFETCH(bool, changes);
+    QFETCH(int, offset);
+    QFETCH(Contacts, negativeHalf);
 
     FieldBench bench;
     QVERIFY(bench.start());
@@ -185,16 +216,38 @@ void tst_ResistanceThread::contactResistances()
         bench.instrument().transmitter().setSetStatus(1);
         bench.instrument().receiver(OutputCurrentReceiver)->setRateStatus(1);
     }
+    bench.instrument().receiver(OutputCurrentReceiver)->setOffset(offset);
     SimulatedField& field = bench.field();
-    for (auto contact = contacts.cbegin(); contact != contacts.cend(); ++contact)
-        field.setContactResistanceOf(contact.key(), contact.value());
     for (const int relay : broken)
         field.setBroken(quint8(relay));
+    // The positive half's contacts, also of those the negative half changes.
+    Contacts positiveHalf = contacts;
+    for (auto contact = negativeHalf.cbegin(); contact != negativeHalf.cend(); ++contact)
+        positiveHalf.insert(contact.key(), contacts.value(contact.key(), field.contactResistanceOf(contact.key())));
+    setContacts(field, positiveHalf);
+    float expected = NoContact;
+    if (!smallest.isEmpty()) {
+        const quint8 a = smallest.first().first;
+        const quint8 b = smallest.first().second;
+        const double positive = field.resistanceOf(a, b);
+        setContacts(field, negativeHalf);
+        const double negative = field.resistanceOf(a, b);
+        setContacts(field, positiveHalf);
+        // The pair's current is half the difference of the halves' readings:
+        // the mean of the two currents, whatever the offset.
+        expected = float(2.0 / (1.0 / positive + 1.0 / negative));
+    }
     // The note of each pair as the fault detector would read it, at the
     // moment its current starts.
     auto notes = std::make_shared<QStringList>();
-    TaskFrames::onEveryWrite(bench.instrument(), isPositivePulse,
-                             [notes](const QCanBusFrame&) { notes->append(NoteBook::instance()->note()); });
+    SimulatedField* ground = &field;
+    TaskFrames::onEveryWrite(bench.instrument(), isPulse,
+                             [notes, ground, positiveHalf, negativeHalf](const QCanBusFrame& frame) {
+                                 const bool positive = isPositivePulse(frame);
+                                 if (positive)
+                                     notes->append(NoteBook::instance()->note());
+                                 setContacts(*ground, positive ? positiveHalf : negativeHalf);
+                             });
 
     const FrameWaits::ReportClock reported(bench);
     ReceivedFrame answer;
@@ -203,9 +256,7 @@ void tst_ResistanceThread::contactResistances()
     ResistanceReport report;
     report.fromByteArray(answer.body);
     QCOMPARE(report.identifier(), 0x6100u);
-    checkResistance(report.resistance(), smallest.isEmpty() ? NoContact
-                                                            : float(field.resistanceOf(smallest.first().first,
-                                                                                       smallest.first().second)));
+    checkResistance(report.resistance(), expected);
 
     SimulatedInstrument& instrument = bench.instrument();
     QCOMPARE(pairsOf(instrument), pairs);
