@@ -6,6 +6,14 @@
 
 namespace BenchOutput {
 
+namespace {
+
+// Written on the main thread only, as every line is.
+QString currentHeading;
+QStringList headingsWithShortfall;
+
+} // namespace
+
 void line(const QString& text)
 {
     QTextStream out(stdout);
@@ -15,6 +23,7 @@ void line(const QString& text)
 
 void heading(const QString& text)
 {
+    currentHeading = text;
     line();
     line(text);
 }
@@ -22,6 +31,21 @@ void heading(const QString& text)
 void figure(const QString& name, const QString& value)
 {
     line(QStringLiteral("  %1: %2").arg(name, value));
+}
+
+void shortfall(const QString& text)
+{
+    line(text);
+    std::fprintf(stderr, "measurement-benchmarks: %s: %s\n", qPrintable(currentHeading),
+                 qPrintable(text.trimmed()));
+    std::fflush(stderr);
+    if (!headingsWithShortfall.contains(currentHeading))
+        headingsWithShortfall.append(currentHeading);
+}
+
+QStringList headingsWithShortfalls()
+{
+    return headingsWithShortfall;
 }
 
 QString milliseconds(double nanoseconds)

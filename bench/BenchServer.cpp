@@ -1,13 +1,16 @@
 #include "BenchServer.h"
 
+#include "BenchOptions.h"
 #include "EventLoopWait.h"
 #include "SimulatedInstrument.h"
 #include "model/Hardware.h"
 #include "server/Info.h"
 #include "server/Server.h"
 
-BenchServer::BenchServer(bool withIdentityBlock)
+BenchServer::BenchServer(const BenchOptions& options, bool withIdentityBlock)
 {
+    if (options.withoutServer)
+        return;
     m_server = std::make_unique<Server>(
         nullptr,
         [this]() -> QCanBusDevice* {
@@ -29,12 +32,12 @@ BenchServer::~BenchServer()
 
 bool BenchServer::isListening() const
 {
-    return m_server->serverPort() != 0 && (!m_info || m_info->serverPort() != 0);
+    return m_server && m_server->serverPort() != 0 && (!m_info || m_info->serverPort() != 0);
 }
 
 quint16 BenchServer::port() const
 {
-    return m_server->serverPort();
+    return m_server ? m_server->serverPort() : 0;
 }
 
 quint16 BenchServer::identityPort() const

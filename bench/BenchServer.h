@@ -4,16 +4,18 @@
 
 #include <memory>
 
+struct BenchOptions;
 class Info;
 class Server;
 class SimulatedInstrument;
 
 // The task server on the simulated instrument (answering at once), and on
-// request the identity block, each on a free port of its own.
+// request the identity block, each on a free port of its own. With
+// --without-server neither is started, and the server is not listening.
 class BenchServer
 {
 public:
-    explicit BenchServer(bool withIdentityBlock = false);
+    explicit BenchServer(const BenchOptions& options, bool withIdentityBlock = false);
     ~BenchServer();
 
     bool isListening() const;

@@ -17,14 +17,18 @@
 
 namespace {
 
-const char Usage[] = "usage: measurement-benchmarks [--quick]\n"
-                     "  Prints timings of the server's main paths on the simulated instrument.\n"
-                     "  --quick  a smoke run of a few seconds in all\n";
+const char Usage[] = "usage: measurement-benchmarks [--quick] [--without-server]\n"
+                     "  Prints timings of the server's main paths on the simulated instrument;\n"
+                     "  exits 1 when a benchmark could not be measured or a task it sent went\n"
+                     "  unanswered, naming it on standard error. No timing is judged.\n"
+                     "  --quick           a smoke run of a few seconds in all\n"
+                     "  --without-server  start no server, so that the benchmarks that need one\n"
+                     "                    are not measured (shows that the exit status says so)\n";
 
 } // namespace
 
 // Prints figures only: nothing here judges them, so the exit status tells
-// only whether every benchmark could run.
+// only whether every benchmark could run and had its tasks answered.
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
@@ -33,6 +37,8 @@ int main(int argc, char* argv[])
     for (const QString& argument : arguments) {
         if (argument == QLatin1String("--quick")) {
             options.quick = true;
+        } else if (argument == QLatin1String("--without-server")) {
+            options.withoutServer = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             std::fputs(Usage, stdout);
             return 0;
@@ -58,5 +64,12 @@ int main(int argc, char* argv[])
     runCancelBenchmark(options);
     runIdleBenchmark(options);
     runEriBenchmark(options);
+
+    const QStringList failed = headingsWithShortfalls();
+    if (!failed.isEmpty()) {
+        std::fprintf(stderr, "measurement-benchmarks: not measured in full: %s\n",
+                     qPrintable(failed.join(QStringLiteral("; "))));
+        return 1;
+    }
     return 0;
 }

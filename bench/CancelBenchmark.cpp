@@ -29,9 +29,9 @@ void runCancelBenchmark(const BenchOptions& options)
                         "beforehand; %1 warm-up rounds left out)")
              .arg(WarmUpRounds));
 
-    BenchServer server;
+    BenchServer server(options);
     if (!server.isListening()) {
-        line(QStringLiteral("  not measured: the server could not be started"));
+        shortfall(QStringLiteral("  not measured: the server could not be started"));
         return;
     }
     const int rounds = options.quick ? 200 : 1000;
@@ -69,6 +69,6 @@ void runCancelBenchmark(const BenchOptions& options)
     client.serveUntilFinished();
 
     if (failures > 0)
-        line(QStringLiteral("  cancels not answered with a CancelReport: %1").arg(failures));
+        shortfall(QStringLiteral("  cancels not answered with a CancelReport: %1").arg(failures));
     figure(QStringLiteral("round trip"), roundTrips.summary());
 }

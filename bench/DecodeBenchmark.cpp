@@ -121,6 +121,17 @@ QString rate(const Decoded& decoded, qint64 bytes, int expectedTasks)
     return text;
 }
 
+// A rate of frames that were not all decoded is no decode rate.
+void checkDecoded(const QString& name, const Decoded& decoded, int expectedTasks)
+{
+    if (decoded.tasks != expectedTasks || decoded.rejected != 0)
+        BenchOutput::shortfall(QStringLiteral("    not measured: %1 of %2 %3 frames decoded, %4 rejected")
+                                   .arg(decoded.tasks)
+                                   .arg(expectedTasks)
+                                   .arg(name)
+                                   .arg(decoded.rejected));
+}
+
 void measureKind(const QString& name, const TaskBuilder& build, const BenchOptions& options)
 {
     using namespace BenchOutput;
@@ -129,15 +140,21 @@ void measureKind(const QString& name, const TaskBuilder& build, const BenchOptio
 
     const Input input = buildInput(build, pieceBytes);
     line(QStringLiteral("  %1 frames, %2 bytes each:").arg(name).arg(input.frameSize));
+    const Decoded inPieces = decodeInPieces(input.bytes, ServerReadPiece);
     figure(QStringLiteral("  in 64 KiB pieces, as the server reads its socket"),
-           rate(decodeInPieces(input.bytes, ServerReadPiece), input.bytes.size(), input.frames.size()));
+           rate(inPieces, input.bytes.size(), input.frames.size()));
+    checkDecoded(name, inPieces, input.frames.size());
 
     const Input whole = buildInput(build, wholeBytes);
+    const Decoded atOnce = decodeInPieces(whole.bytes, whole.bytes.size());
     figure(QStringLiteral("  the whole input appended to the buffer at once"),
-           rate(decodeInPieces(whole.bytes, whole.bytes.size()), whole.bytes.size(), whole.frames.size()));
+           rate(atOnce, whole.bytes.size(), whole.frames.size()));
+    checkDecoded(name, atOnce, whole.frames.size());
 
+    const Decoded oneByOne = decodeOneByOne(input.frames);
     figure(QStringLiteral("  frame by frame without the buffer (digest, code, body only)"),
-           rate(decodeOneByOne(input.frames), input.bytes.size(), input.frames.size()));
+           rate(oneByOne, input.bytes.size(), input.frames.size()));
+    checkDecoded(name, oneByOne, input.frames.size());
 }
 
 } // namespace

@@ -145,10 +145,10 @@ void runEriBenchmark(const BenchOptions& options)
     line(QStringLiteral("        over the time the procedure's waits and bursts take by themselves for the "
                         "half-cycles that run made (first run left out)"));
 
-    BenchServer server;
+    BenchServer server(options);
     LoopbackClient client;
     if (!server.isListening() || !client.connectTo(server.port()) || server.waitForInstrument() == nullptr) {
-        line(QStringLiteral("  not measured: the server could not be started"));
+        shortfall(QStringLiteral("  not measured: the server could not be started"));
         return;
     }
     SimulatedInstrument* instrument = server.instrument();
@@ -208,7 +208,7 @@ void runEriBenchmark(const BenchOptions& options)
         bursts.count += 1;
     }
     if (failures > 0)
-        line(QStringLiteral("  measurements not answered with their report: %1").arg(failures));
+        shortfall(QStringLiteral("  measurements not answered with their report: %1").arg(failures));
     if (ratios.isEmpty())
         return;
 

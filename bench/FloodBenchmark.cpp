@@ -75,14 +75,14 @@ struct FloodOutcome
 // server side holds. Behind the flood come a delimiter (the flood's tail is
 // then cut as one frame with a wrong digest) and a cancel, whose answer shows
 // that the server has taken every byte and still serves the channel.
-void measureThroughServer(const QByteArray& piece)
+void measureThroughServer(const BenchOptions& options, const QByteArray& piece)
 {
     using namespace BenchOutput;
     line(QStringLiteral("  through the real server over loopback (client on its own thread; then a delimiter and a "
                         "CancelTask frame):"));
-    BenchServer server;
+    BenchServer server(options);
     if (!server.isListening()) {
-        line(QStringLiteral("    not measured: the server could not be started"));
+        shortfall(QStringLiteral("    not measured: the server could not be started"));
         return;
     }
     const quint16 port = server.port();
@@ -123,7 +123,7 @@ void measureThroughServer(const QByteArray& piece)
     const QString growth = peak.growth();
 
     if (!outcome.connected || !outcome.written) {
-        line(QStringLiteral("    not measured: the client could not %1")
+        shortfall(QStringLiteral("    not measured: the client could not %1")
                  .arg(outcome.connected ? QStringLiteral("write") : QStringLiteral("connect")));
         return;
     }
@@ -137,6 +137,8 @@ void measureThroughServer(const QByteArray& piece)
     figure(QStringLiteral("  peak resident size growth of the process"), growth);
     figure(QStringLiteral("  server warnings meanwhile (counted, not shown)"),
            QStringLiteral("%1; first: %2; last: %3").arg(warnings.count()).arg(warnings.first(), warnings.last()));
+    if (!outcome.answered || outcome.answerCode != TaskCode::Cancel)
+        shortfall(QStringLiteral("    the cancel behind the flood was not answered with a CancelReport"));
 }
 
 // The server's read loop without the socket: what the buffer alone holds.
@@ -175,13 +177,12 @@ void measureBufferAlone(const QByteArray& piece)
 
 void runFloodBenchmark(const BenchOptions& options)
 {
-    Q_UNUSED(options)
     using namespace BenchOutput;
     heading(QStringLiteral("2b. 64 MiB arriving without a delimiter"));
     line(QStringLiteral("  what: 64 MiB of 0xA5 bytes in 64 KiB pieces; memory = growth of the peak resident size "
                         "(VmHWM, reset through"));
     line(QStringLiteral("        /proc/self/clear_refs) over the resident size just before; 1 MB = 10^6 bytes"));
     const QByteArray piece(PieceBytes, char(0xA5));
-    measureThroughServer(piece);
+    measureThroughServer(options, piece);
     measureBufferAlone(piece);
 }

@@ -24,7 +24,7 @@ void runIdleBenchmark(const BenchOptions& options)
                         "its event loop")
              .arg(window / 1000));
 
-    BenchServer server(true);
+    BenchServer server(options, true);
     LoopbackClient taskClient;
     QTcpSocket identityClient;
     qint64 identityBytes = 0;
@@ -33,7 +33,7 @@ void runIdleBenchmark(const BenchOptions& options)
     identityClient.connectToHost(QHostAddress::LocalHost, server.identityPort());
     if (!server.isListening() || !taskClient.connectTo(server.port()) || server.waitForInstrument() == nullptr
         || !identityClient.waitForConnected(10000)) {
-        line(QStringLiteral("  not measured: the server could not be started"));
+        shortfall(QStringLiteral("  not measured: the server could not be started"));
         return;
     }
     // Let both connections settle before the window opens.

@@ -41,10 +41,10 @@ void runTransactionBenchmark(const BenchOptions& options)
     line(QStringLiteral("        one sample = time from one device write to the next within a task (first "
                         "task of the run left out)"));
 
-    BenchServer server;
+    BenchServer server(options);
     LoopbackClient client;
     if (!server.isListening() || !client.connectTo(server.port()) || server.waitForInstrument() == nullptr) {
-        line(QStringLiteral("  not measured: the server could not be started"));
+        shortfall(QStringLiteral("  not measured: the server could not be started"));
         return;
     }
     SimulatedInstrument* instrument = server.instrument();
@@ -100,7 +100,7 @@ void runTransactionBenchmark(const BenchOptions& options)
     QObject::disconnect(writes);
     QObject::disconnect(replies);
     if (failures > 0)
-        line(QStringLiteral("  tasks not answered with their report: %1").arg(failures));
+        shortfall(QStringLiteral("  tasks not answered with their report: %1").arg(failures));
 
     figure(QStringLiteral("transaction (device write to device write)"), transactions.summary());
     figure(QStringLiteral("  of which device write to reply routed into the worker's buffer"), replyRouted.summary());

@@ -2,7 +2,8 @@
 # Builds everything (RelWithDebInfo) and runs the benchmarks on the simulated
 # instrument. Arguments go to the benchmark program: --quick for a smoke run
 # of a few seconds, none for the full run. The program only prints figures;
-# its exit status says whether it could run, never how fast anything was.
+# its exit status, which this script ends with, says whether every benchmark
+# could be measured and had its tasks answered, never how fast anything was.
 set -euo pipefail
 SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$SOURCE_DIR/build}

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the task-channel decoders with clang and runs
-# each for a bounded time on a copy of its seed corpus (Debian 12; installs
-# what is missing, as root or through sudo).
+# Builds the fuzz targets of the task-channel decoders with clang, replays
+# each target's committed seeds once, then runs it for a bounded time on a
+# copy of its seed corpus (Debian 12; installs what is missing, as root or
+# through sudo).
 #
 #   BUILD_DIR     build directory (default: build-fuzz/ in the checkout)
 #   FUZZ_SECONDS  time per target (default 60)
 #   FUZZ_TARGETS  targets to run (default: all three)
 #
-# Fails when any target crashes, leaks, exceeds the per-input time-out or
-# allocates beyond the memory limits; the input that did it is kept under
-# $BUILD_DIR/fuzz-artifacts/ and the log under $BUILD_DIR/fuzz-logs/.
+# Fails when a seed does not replay cleanly, and when any target crashes,
+# leaks, exceeds the per-input time-out or allocates beyond the memory limits;
+# the input that did it is kept under $BUILD_DIR/fuzz-artifacts/ and the log
+# under $BUILD_DIR/fuzz-logs/. The replay's output is printed.
 set -euo pipefail
 
 SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -47,6 +49,24 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=64}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 mkdir -p "$BUILD_DIR/fuzz-corpus" "$BUILD_DIR/fuzz-artifacts" "$BUILD_DIR/fuzz-logs"
+
+# Every committed seed once: given as files, libFuzzer runs each once and
+# names it, so that a decoder change that breaks on a known input shows which.
+# A failure here ends the run before any fuzzing.
+replay_failed=()
+for target in $FUZZ_TARGETS; do
+    seeds=("$SOURCE_DIR/fuzz/corpus/$target"/*)
+    echo "Replaying the ${#seeds[@]} seeds of $target"
+    if ! "$BUILD_DIR/fuzz/$target" "${FUZZ_OPTIONS[@]}" \
+            -artifact_prefix="$BUILD_DIR/fuzz-artifacts/$target-replay-" "${seeds[@]}" 2>&1; then
+        replay_failed+=("$target")
+    fi
+done
+if [ ${#replay_failed[@]} -gt 0 ]; then
+    echo "Seeds that do not replay cleanly in: ${replay_failed[*]}" >&2
+    exit 1
+fi
+
 failed=()
 summaries=()
 for target in $FUZZ_TARGETS; do

@@ -44,7 +44,9 @@ inline void acquire(const void* order)
 }
 
 // Around Qt's own queuing of a call, whose argument copies are written after
-// any release of ours and read by the other side before any acquire.
+// any release of ours and read by the other side before any acquire. Despite
+// its name the sanitizer's region leaves out every access of the calling
+// thread, its reads as well as its writes, until the end.
 inline void ignoreWritesBegin()
 {
 #ifdef MS_THREAD_SANITIZER

@@ -86,7 +86,8 @@ void Thread::handOver(const QCanBusFrame& frame)
     // Everything written before is seen by the slot (HandOver), and all the
     // slot did is seen here afterwards. The signal's argument array, which
     // the generated emitter fills in behind the release, is read by the main
-    // thread before the slot begins: its writes are left out.
+    // thread before the slot begins: this thread's accesses during the emit,
+    // reads as well as writes, are left out.
     HandOverAnnotations::release(this);
     HandOverAnnotations::ignoreWritesBegin();
     emit s_writeCanBusFrame(frame);
